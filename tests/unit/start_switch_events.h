@@ -1,12 +1,16 @@
-// The key events an engine's magneto and starter switches send, shared by the
-// tests of the per-engine start panels and the twin starter panel.
+// What the tests of the per-engine start panels and the twin starter panel
+// share: the key events an engine's magneto and starter switches send, and
+// the check of a plate's always-lit two-position levers.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <vector>
 
-#include "variables.h"
+#include "panel_host.h"
 
 namespace host {
 [[maybe_unused]] static void PrintTo(const KeyEvent& e, std::ostream* os) { *os << e.id << ":" << e.value; }
@@ -41,6 +45,34 @@ inline std::vector<host::KeyEvent> events_for(const EngineEvents& e, Sends s) {
     case Sends::Starter: return {{e.starter, 0}};
   }
   return {};
+}
+
+// One element of a start plate, root first: the plate, then its levers.
+struct ElementRow {
+  uint32_t kind, bitmap;
+  int x, y;
+  uint32_t token;
+};
+
+// Every element always lit and belonging to the gauge; every lever an icon of
+// two images showing its token.
+inline void expect_plate_elements(const host::GaugeInstance& gauge, std::span<const ElementRow> rows) {
+  ASSERT_EQ(gauge.elements.size(), rows.size());
+  for (size_t depth = 0; depth < rows.size(); ++depth) {
+    SCOPED_TRACE(depth);
+    const ELEMENT_HEADER* header = gauge.elements[depth].view.header;
+    EXPECT_EQ(header->kind, rows[depth].kind);
+    EXPECT_EQ(header->bitmap, rows[depth].bitmap);
+    EXPECT_EQ(header->position.x, rows[depth].x);
+    EXPECT_EQ(header->position.y, rows[depth].y);
+    EXPECT_EQ(header->image_flags, 0x4083u);
+    EXPECT_EQ(header->gauge, gauge.gauge->header);
+    if (const ELEMENT_ICON* icon = gauge.elements[depth].view.icon()) {
+      EXPECT_EQ(icon->source.id, rows[depth].token);
+      EXPECT_EQ(icon->switch_type, 3u);
+      EXPECT_EQ(icon->icon_count, 2u);
+    }
+  }
 }
 
 }  // namespace start_switches
