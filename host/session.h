@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "aircraft_model.h"
-#include "aircraft_variables.h"
-#include "panel_config.h"
+#include "aircraft/aircraft_model.h"
+#include "aircraft/aircraft_variables.h"
+#include "panel/panel_config.h"
 #include "panel_host.h"
 
 namespace host {

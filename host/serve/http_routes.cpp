@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "aircraft_model.h"
+#include "aircraft/aircraft_model.h"
 #include "json_text.h"
 #include "live_panel.h"
 #include "page_files.h"

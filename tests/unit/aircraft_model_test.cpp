@@ -2,7 +2,7 @@
 // state, and a live engine start from cold.
 #include <gtest/gtest.h>
 
-#include "aircraft_model.h"
+#include "aircraft/aircraft_model.h"
 
 namespace {
 

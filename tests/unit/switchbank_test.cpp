@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "aircraft_variables.h"
+#include "aircraft/aircraft_variables.h"
 #include "panel_host.h"
 
 namespace host {

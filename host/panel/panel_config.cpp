@@ -1,4 +1,4 @@
-#include "panel_config.h"
+#include "panel/panel_config.h"
 
 #include <algorithm>
 #include <cerrno>

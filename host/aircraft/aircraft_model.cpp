@@ -1,4 +1,4 @@
-#include "aircraft_model.h"
+#include "aircraft/aircraft_model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "aircraft_variables.h"
+#include "aircraft/aircraft_variables.h"
 
 namespace host {
 
