@@ -1,7 +1,10 @@
 #include "script_runner.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -55,9 +58,16 @@ class Runner {
         session_(options.gauges_dir), host_(&session_.host()) {}
 
   void run() {
+    std::error_code error;
+    if (std::filesystem::is_directory(path_, error)) {
+      err_ << path_ << ": a folder, not a script\n";
+      summary_.error = true;
+      return;
+    }
+    errno = 0;
     std::ifstream file(path_);
     if (!file) {
-      err_ << path_ << ": cannot open the script\n";
+      err_ << path_ << ": cannot open the script: " << (errno ? std::strerror(errno) : "unknown error") << "\n";
       summary_.error = true;
       return;
     }
@@ -79,6 +89,10 @@ class Runner {
       } catch (const std::exception& e) {  // a module file or picture that could not be read
         return stop(e.what());
       }
+    }
+    if (file.bad()) {
+      err_ << path_ << ": cannot read the script past line " << line_ - 1 << "\n";
+      summary_.error = true;
     }
   }
 

@@ -140,8 +140,8 @@ check script-garbage        2 "$work/garbage.panel:"    '.'                     
 check render-unwritable     2 "$work/no/such/dir/out.png" '.' -- render --gauges "$gauges" --out "$work/no/such/dir/out.png"
 check script-render-unwritable 2 "render_unwritable.panel:3" 'no/such/dir' -- run "$(printf 'gauges %s\nplace lubepress!oil_pressure\nrender no/such/dir/out.png\n' "$gauges" | script render_unwritable)"
 check render-into-folder    2 "$work" '.'                                              -- render --gauges "$gauges" --out "$work"
-check render-bad-ticks      2 "--ticks"                 'bad or incomplete option'   -- render --ticks -5
-check render-bad-scale      2 "--scale"                 'bad or incomplete option'   -- render --scale 1e9
+check render-bad-ticks      2 "--ticks"                 'expected a whole number'    -- render --ticks -5
+check render-bad-scale      2 "--scale"                 'expected a number'          -- render --scale 1e9
 
 echo "$cases cases, $failures failed"
 [ "$failures" -eq 0 ]
