@@ -94,6 +94,9 @@ check inspect-not-a-module  1 "$mods/not_a_module.gau"  'does not export'       
 check inspect-hostile       1 "$mods/hostile_1.gau"     'points outside'             -- inspect "$mods/hostile_1.gau"
 check inspect-hostile-name  1 "$mods/hostile_2.gau"     'name.*outside'              -- inspect "$mods/hostile_2.gau"
 check inspect-folder        1 "$mods/folder.gau"        'a folder'                          -- inspect "$mods/folder.gau"
+# 4,094 resource entries on one 256 kB block: refused before the copies add up to a gigabyte.
+check inspect-shared-resources 1 "$mods/shared_resources.gau" 'resource data adds up to more than the whole file' -- inspect "$mods/shared_resources.gau"
+check shared-resources      2 "place_shared_resources.panel:2" 'resource data adds up' -- run "$(place shared_resources)"
 
 # ---- panel files (strict: a warning stops the panel) ------------------------------
 panel() {  # panel NAME: standard input after a valid [Window00] header, as WORK/NAME.cfg
