@@ -1,10 +1,7 @@
 #include "script_runner.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -13,12 +10,17 @@
 #ifndef PANELHOST_NO_DRAWING
 #include "render/renderer.h"
 #endif
+#include "file_reading.h"
+#include "printable.h"
 #include "session.h"
 #include "script_lexer.h"
 
 namespace host::script {
 
 namespace {
+
+// Far beyond any script written or generated for a panel; /dev/zero stops here.
+constexpr size_t kMaxScript = 16 << 20;
 
 // A script that cannot go on: reported as FILE:LINE: message.
 struct ScriptError {
@@ -58,16 +60,11 @@ class Runner {
         session_(options.gauges_dir), host_(&session_.host()) {}
 
   void run() {
-    std::error_code error;
-    if (std::filesystem::is_directory(path_, error)) {
-      err_ << path_ << ": a folder, not a script\n";
-      summary_.error = true;
-      return;
-    }
-    errno = 0;
-    std::ifstream file(path_);
-    if (!file) {
-      err_ << path_ << ": cannot open the script: " << (errno ? std::strerror(errno) : "unknown error") << "\n";
+    std::istringstream file;
+    try {
+      file.str(read_bounded_file(path_, kMaxScript, "a script"));
+    } catch (const FileReadError& e) {
+      err_ << e.what() << "\n";
       summary_.error = true;
       return;
     }
@@ -90,15 +87,11 @@ class Runner {
         return stop(e.what());
       }
     }
-    if (file.bad()) {
-      err_ << path_ << ": cannot read the script past line " << line_ - 1 << "\n";
-      summary_.error = true;
-    }
   }
 
  private:
   void stop(const std::string& message) {
-    err_ << path_ << ":" << line_ << ": " << message << "\n";
+    err_ << path_ << ":" << line_ << ": " << printable(message) << "\n";  // words may hold any byte
     summary_.error = true;
   }
 

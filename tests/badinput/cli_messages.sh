@@ -77,12 +77,12 @@ printf 'print hello\n' >good.panel
 printf 'print hello\n' >unreadable.panel
 chmod 000 unreadable.panel
 mkdir folder.panel
-says script-folder     2 "folder.panel: a folder, not a script" -- run folder.panel
-says script-missing    2 "nosuch.panel: cannot open the script: No such file or directory" -- run nosuch.panel
+says script-folder     2 "folder.panel: cannot open: it is a directory" -- run folder.panel
+says script-missing    2 "nosuch.panel: cannot open: No such file or directory" -- run nosuch.panel
 if [ "$(id -u)" -ne 0 ]; then  # root reads any file
-  says script-unreadable 2 "unreadable.panel: cannot open the script: Permission denied" -- run unreadable.panel
+  says script-unreadable 2 "unreadable.panel: cannot open: Permission denied" -- run unreadable.panel
 fi
-says folder-beside-good 2 "folder.panel: a folder, not a script" -- run good.panel folder.panel
+says folder-beside-good 2 "folder.panel: cannot open: it is a directory" -- run good.panel folder.panel
 
 # ---- a failed write keeps the previous picture ------------------------------------
 # (ulimit -f counts kB: a picture stops well short of its end.)
