@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
-TEST(NearestName, EditDistanceCountsEachKindOfEditOnce) {
+TEST(NearestName, DistanceCountsEachKindOfEditOnce) {
   struct Case {
     const char* a;
     const char* b;
@@ -14,16 +17,15 @@ TEST(NearestName, EditDistanceCountsEachKindOfEditOnce) {
       {"pane", "panel", 1}, {"panels", "panel", 1},     {"pxnel", "panel", 1},  {"", "abc", 3},
       {"oil_presure", "oil_pressure", 1}, {"gauges", "ticks", 5},
   };
-  for (const Case& c : cases) EXPECT_EQ(host::edit_distance(c.a, c.b), c.distance) << c.a << " / " << c.b;
+  for (const Case& c : cases) EXPECT_EQ(host::name_distance(c.a, c.b), c.distance) << c.a << " / " << c.b;
 }
 
 TEST(NearestName, SuggestsOnlyANearName) {
   const std::vector<std::string> options = {"--panel", "--out", "--night", "--gauges", "--scale"};
-  EXPECT_EQ(host::did_you_mean("--panle", options), "; did you mean '--panel'?");
-  EXPECT_EQ(host::did_you_mean("--nigth", options), "; did you mean '--night'?");
-  EXPECT_EQ(host::did_you_mean("--frobnicate", options), "");
-  EXPECT_EQ(host::did_you_mean("--out", options), "");  // already right
-  EXPECT_EQ(host::nearest_name("x", {}), std::nullopt);
+  EXPECT_EQ(host::nearest_name("--panle", options), "--panel");
+  EXPECT_EQ(host::nearest_name("--nigth", options), "--night");
+  EXPECT_EQ(host::nearest_name("--frobnicate", options), std::nullopt);
+  EXPECT_EQ(host::nearest_name("x", std::vector<std::string>{}), std::nullopt);
 }
 
 }  // namespace
