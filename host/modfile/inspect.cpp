@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "dib.h"
+#include "printable.h"
 #include "module_file.h"
 #include "version_info.h"
 
@@ -99,6 +100,13 @@ void print_version(const ModuleFile& module, std::ostream& out) {
   if (!found) out << "version: none\n";
 }
 
+// Names and text come from the file: each line goes out with its non-printing
+// bytes escaped, so none can garble the terminal or hide the rest of a line.
+void write_printable(std::ostream& out, const std::string& text) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) out << host::printable(line) << "\n";
+}
+
 std::string module_name(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   return name.substr(0, name.rfind('.'));
@@ -122,10 +130,10 @@ int inspect(const std::string& path, std::ostream& out, std::ostream& err) {
       print_manifest_and_others(module, report);
       print_version(module, report);
     });
-    out << report.str();
+    write_printable(out, report.str());
     return 0;
   } catch (const std::exception& e) {
-    err << e.what() << "\n";
+    write_printable(err, e.what());
     return 1;
   }
 }
@@ -145,17 +153,19 @@ int write_guide(const std::vector<std::string>& paths, std::ostream& out, std::o
       for (const Resource& r : module.resources) {
         if (r.type.is(kVersionResource)) description = in_context(path, [&] { return parse_version_info(r.data).value("FileDescription"); });
       }
-      out << "\n" << name << ".gau: " << description << "\n";
+      std::ostringstream entry;
+      entry << "\n" << name << ".gau: " << description << "\n";
       for (size_t i = 0; i < module.gauges.size(); ++i) {
         const GaugeSummary& g = module.gauges[i];
         char number[8];
         std::snprintf(number, sizeof number, "%02zu", i % 100);
-        out << "  gauge" << number << "=" << name << "!" << g.name << ", 0, 0, " << g.width_mm << "    // default width " << g.width_mm << " mm";
-        if (g.width_px > 0) out << ", drawn " << g.width_px << " x " << g.height_px << " px";
-        out << "\n";
+        entry << "  gauge" << number << "=" << name << "!" << g.name << ", 0, 0, " << g.width_mm << "    // default width " << g.width_mm << " mm";
+        if (g.width_px > 0) entry << ", drawn " << g.width_px << " x " << g.height_px << " px";
+        entry << "\n";
       }
+      write_printable(out, entry.str());
     } catch (const std::exception& e) {
-      err << e.what() << "\n";
+      write_printable(err, e.what());
       status = 1;
     }
   }
