@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 
+#include "edit_command.h"
 #include "modfile/inspect.h"
 #ifndef PANELHOST_NO_DRAWING
 #include "render/renderer.h"
@@ -31,6 +32,7 @@ constexpr const char* kUsage =
     "  inspect MODULE.gau    list a module's gauges, resources and version data\n"
     "  render                draw a panel to PNG\n"
     "  serve                 a live panel in the browser\n"
+    "  edit PANEL.cfg        set, add or remove gauge lines, keeping every other byte\n"
     "\n"
     "'panelhost VERB --help' tells more about each verb.\n";
 
@@ -259,6 +261,7 @@ int main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   if (verb == "run") return run(rest, out, err);
   if (verb == "inspect") return inspect(rest, out, err);
   if (verb == "render") return render(rest, out, err);
+  if (verb == "edit") return edit_command(rest, out, err);
   if (verb == "serve") {
 #ifndef PANELHOST_NO_DRAWING
     return serve::serve_command(rest, default_gauges_dir(), out, err);
