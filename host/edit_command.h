@@ -8,9 +8,17 @@
 
 namespace host {
 
-extern const char* const kEditUsage;
+struct EditRequest {
+  std::string panel;
+  int window = 0;
+  bool backup = false;             // keep the file as it was as PANEL.bak
+  std::vector<std::string> lines;  // "gaugeNN=VALUE", or "gaugeNN=" to remove
+};
 
-// ARGS after the verb. 0 written, 2 nothing written (the message says why).
-int edit_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// 0 written, 2 nothing written (the message names the file, and the line or window).
+int edit_panel(const EditRequest& request, std::ostream& out, std::ostream& err);
+
+// The forms of a gauge line, for 'panelhost edit --help'.
+void write_edit_line_help(std::ostream& out);
 
 }  // namespace host

@@ -2,8 +2,9 @@
 
 #include <charconv>
 #include <climits>
-#include <cstdio>
 #include <vector>
+
+#include "printable.h"
 
 namespace host {
 namespace {
@@ -16,20 +17,7 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// In quotes, with control bytes as \xNN so that a message cannot garble the terminal.
-std::string quoted(std::string_view text) {
-  std::string shown = "'";
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c != 0x7f) {
-      shown += static_cast<char>(c);
-      continue;
-    }
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-    shown += escaped;
-  }
-  return shown + "'";
-}
+std::string quoted(std::string_view text) { return "'" + printable(text) + "'"; }
 
 // Why a name or the parameter cannot be written as it is, or nothing.
 std::optional<std::string> text_problem(std::string_view what, std::string_view text, std::string_view forbidden) {

@@ -9,11 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
-#include <sstream>
+
+#include "file_reading.h"
+#include "output_file.h"
 
 namespace host {
 namespace {
@@ -100,51 +101,32 @@ std::string_view separator_of(std::string_view value) {
   return ", ";
 }
 
+// Real panel files are a few kilobytes; the bound is the reader's.
 std::string read_file(const std::string& path) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) throw PanelError(path + ": cannot open: it is a directory");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw PanelError(path + ": cannot open: " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw PanelError(path + ": cannot read: " + std::strerror(errno));
-  return std::move(text).str();
+  try {
+    return read_bounded_file(path, 4 << 20, "a panel file");
+  } catch (const FileReadError& e) {
+    throw PanelError(e.what());
+  }
 }
 
-// Writes `bytes` to a temporary file beside `path`, makes it durable, runs
-// `before_rename` (which may throw to call the write off) and renames it over `path`.
-void write_atomically(const std::string& path, const std::string& bytes, mode_t mode,
-                      const std::function<void()>& before_rename) {
-  const std::filesystem::path target(path);
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) throw PanelError(path + ": cannot create a temporary file beside it: " + std::strerror(errno));
-  struct Cleanup {
-    const std::string& name;
-    int fd;
-    bool renamed = false;
-    ~Cleanup() {
-      if (fd >= 0) close(fd);
-      if (!renamed) unlink(name.c_str());
-    }
-  } cleanup{temporary, fd};
-  const auto fail = [&](const char* what) { throw PanelError(path + ": " + what + ": " + std::strerror(errno)); };
-  if (fchmod(fd, mode) != 0) fail("cannot set the permissions of the new file");
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) fail("cannot write");
-    done += static_cast<size_t>(wrote);
+// Writes `bytes` over `path` through a temporary file beside it, running
+// `before_rename` (which may throw to call the write off) just before it
+// replaces the file.
+void write_atomically(const std::string& path, const std::string& bytes, const std::function<void()>& before_rename) {
+  try {
+    OutputFile file(path);
+    if (!file.write(bytes.data(), bytes.size())) throw PanelError(path + ": cannot write: " + file.why());
+    before_rename();
+    file.commit();
+  } catch (const PanelError&) {
+    throw;
+  } catch (const std::runtime_error& e) {
+    throw PanelError(e.what());
   }
-  if (fsync(fd) != 0) fail("cannot write");
-  cleanup.fd = -1;
-  if (close(fd) != 0) fail("cannot write");
-  before_rename();
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) fail("cannot replace the file");
-  cleanup.renamed = true;
   // The rename itself is durable once the folder is; not every file system can say so.
-  if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
     fsync(dir);
     close(dir);
   }
@@ -355,18 +337,17 @@ void PanelDocument::save(const SaveOptions& options) {
     }
   };
   check_unchanged();
-  struct stat status{};
-  const mode_t mode = stat(target.c_str(), &status) == 0 ? status.st_mode & 07777 : 0644;
   // Renaming over a file needs only the folder's permission; the file's own says whether it may change.
-  if ((mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) {
+  struct stat status{};
+  if (stat(target.c_str(), &status) != 0 || (status.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) {
     throw PanelError(path_ + ": the file is read-only; not saved");
   }
   if (options.keep_backup && !backup_kept_) {
-    write_atomically(path_ + ".bak", original_, mode, [] {});
+    write_atomically(path_ + ".bak", original_, [] {});
     backup_kept_ = true;
   }
   std::string text = this->text();
-  write_atomically(target, text, mode, check_unchanged);
+  write_atomically(target, text, check_unchanged);
   on_disk_ = std::move(text);
 }
 
