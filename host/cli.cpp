@@ -69,6 +69,10 @@ int edit(const Arguments& a, std::ostream& out, std::ostream& err) {
     return 2;
   }
   const std::vector<std::string>& operands = a.operands();
+  if (operands.size() < 2) {
+    err << "panelhost edit: no gauge line given: gaugeNN=MODULE!GAUGE, X, Y to set one, gaugeNN= to remove one\n";
+    return 2;
+  }
   return edit_panel({operands[0], int(a.number("--window", 0)), a.has("--backup"), {operands.begin() + 1, operands.end()}},
                     out, err);
 }
@@ -180,8 +184,8 @@ const Verb kVerbs[] = {
      .options = {&kPanel, &kPort, &kNight, &kGauges},
      .handler = serve},
     {.name = "edit",
-     .operands = "PANEL.cfg 'gaugeNN=...'...",
-     .least_operands = 2,
+     .operands = "PANEL.cfg LINE...",
+     .least_operands = 1,
      .most_operands = SIZE_MAX,
      .summary = "set, add or remove gauge lines, keeping every other byte",
      .description = "Sets, adds or removes gauge lines of one window of a panel file and writes\n"
@@ -190,7 +194,7 @@ const Verb kVerbs[] = {
                     "at all (a temporary file beside it, then renamed). Each changed line is\n"
                     "printed as FILE:LINE.\n",
      .options = {&kWindow, &kBackup},
-     .exit_status = "0 written, 2 nothing written (the message names the file, and the line or window)",
+     .exit_status = "0 written, 2 refused and nothing written",
      .more_help = write_edit_line_help,
      .handler = edit},
 };

@@ -14,7 +14,8 @@ std::string gauge_key(int number) { return (number < 10 ? "gauge0" : "gauge") + 
 }  // namespace
 
 void write_edit_line_help(std::ostream& out) {
-  out << "  gaugeNN=MODULE!GAUGE, X, Y[, W[, H[, PARAM]]]\n"
+  out << "Each LINE is one of:\n"
+         "  gaugeNN=MODULE!GAUGE, X, Y[, W[, H[, PARAM]]]\n"
          "          sets that gauge's line, or adds it after the window's last gauge\n"
          "          line; W and H may be left empty, PARAM may hold commas\n"
          "  gaugeNN=\n"

@@ -364,6 +364,7 @@ TEST(PanelWriter, EditVerbChangesOneLineOrNothing) {
       {{"--window", "0", "gauge03=lubepress!oil_pressure, 1, 2", "gauge09="}, 2,
        "PANEL: [Window00] has no gauge09 to remove", {}},
       {{"gauge03="}, 2, "--window N is needed", {}},
+      {{"--window", "0"}, 2, "no gauge line given", {}},
       {{"--window", "64", "gauge03="}, 2, "--window: expected a whole number from 0 to 63, got '64'", {}},
   };
   for (const Case& c : cases) {
