@@ -19,7 +19,8 @@ constexpr const char* kServeUsage =
     "Runs a panel live with the built-in aircraft and shows it in the browser:\n"
     "needles move, clicks and held buttons reach the gauges, tooltips show\n"
     "under the pointer, and the recent key events are listed. Serves on\n"
-    "127.0.0.1 only and prints the address to open; Ctrl-C stops it.\n"
+    "127.0.0.1 only, to requests addressed to it there, and prints the address\n"
+    "to open; Ctrl-C stops it.\n"
     "\n"
     "  --panel FILE   the panel configuration (default: the demo panel)\n"
     "  --port N       the port to listen on (default 8080; 0: any free port)\n"
@@ -82,6 +83,11 @@ int serve_command(const std::vector<std::string>& args, const std::string& defau
   } catch (const std::exception& e) {
     err << "panelhost serve: " << e.what() << "\n";
     status = 2;
+  }
+  // A second Ctrl-C while stopping asked for what was already done: let it
+  // go rather than have it end the process once the mask is lifted.
+  const timespec now{};
+  while (sigtimedwait(&stop_signals, nullptr, &now) > 0) {
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return status;
