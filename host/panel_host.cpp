@@ -8,6 +8,7 @@
 #include "help_texts.h"
 #include "module_code.h"
 #include "mouse.h"
+#include "printable.h"
 #include "tooltip_format.h"
 
 namespace host {
@@ -35,11 +36,17 @@ PanelHost::~PanelHost() {
 
 LoadedModule& PanelHost::module(std::string_view name) {
   if (auto found = modules_.find(name); found != modules_.end()) return *found->second;
-  if (name.empty() || name.find("..") != std::string_view::npos) {
-    throw HostError("bad module name '" + std::string(name) + "'");
+  // No file name holds a NUL; the path cut at one would name another file.
+  if (name.empty() || name.find("..") != std::string_view::npos || name.find('\0') != std::string_view::npos) {
+    throw HostError("bad module name '" + printable(name) + "'");
   }
   active_host_ = this;
-  auto loaded = LoadedModule::load(gauges_dir_ + "/" + std::string(name) + ".gau", panels());
+  std::unique_ptr<LoadedModule> loaded;
+  try {
+    loaded = LoadedModule::load(gauges_dir_ + "/" + std::string(name) + ".gau", panels());
+  } catch (const LoadError& e) {
+    throw LoadError(printable(e.what()));  // the path holds the name as the panel file wrote it
+  }
   LoadedModule& result = *loaded;
   modules_.emplace(std::string(name), std::move(loaded));
   all_images_.add(result.image());
@@ -51,7 +58,7 @@ GaugeInstance& PanelHost::place(std::string_view module_name, std::string_view g
   LoadedModule& loaded = module(module_name);
   const GaugeView* view = loaded.find_gauge(gauge_name);
   if (!view) {
-    throw HostError(loaded.path() + ": no gauge named \"" + std::string(gauge_name) + "\"");
+    throw HostError(printable(loaded.path()) + ": no gauge named \"" + printable(gauge_name) + "\"");
   }
   auto instance = std::make_unique<GaugeInstance>();
   instance->module = &loaded;

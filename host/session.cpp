@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "printable.h"
+
 namespace host {
 
 Session::Session(std::string gauges_dir) : host_(std::move(gauges_dir)), variables_(&host_.named()) {
@@ -12,7 +14,9 @@ Session::Session(std::string gauges_dir) : host_(std::move(gauges_dir)), variabl
 
 void Session::load_panel(const std::string& path, bool strict, std::ostream& warnings) {
   PanelConfig config = read_panel_config(path);
-  auto warn = [&](const std::string& where, const std::string& message) {
+  // Names in a panel file may hold any byte; a NUL would cut the message short.
+  auto warn = [&](const std::string& where, const std::string& raw_message) {
+    const std::string message = printable(raw_message);
     if (strict) throw PanelError(where + ": " + message);
     warnings << where << ": warning: " << message << "\n";
   };

@@ -10,6 +10,8 @@
 #include <map>
 #include <sstream>
 
+#include "file_reading.h"
+
 namespace host {
 namespace {
 
@@ -350,14 +352,14 @@ PanelConfig parse_panel_config(std::string_view text, const std::string& path_fo
 }
 
 PanelConfig read_panel_config(const std::string& path) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) throw PanelError(path + ": cannot open: it is a directory");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw PanelError(path + ": cannot open: " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw PanelError(path + ": cannot read: " + std::strerror(errno));
-  return parse_panel_config(std::move(text).str(), path);
+  // Real panel files are a few kilobytes; the bound keeps /dev/zero or a
+  // runaway generator from taking the memory that the warnings would.
+  constexpr size_t kMaxPanelFile = 4 << 20;
+  try {
+    return parse_panel_config(read_bounded_file(path, kMaxPanelFile, "a panel file"), path);
+  } catch (const FileReadError& e) {
+    throw PanelError(e.what());
+  }
 }
 
 std::string to_string(const PanelWarning& warning) {

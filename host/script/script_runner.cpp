@@ -10,12 +10,17 @@
 #ifndef PANELHOST_NO_DRAWING
 #include "render/renderer.h"
 #endif
+#include "file_reading.h"
+#include "printable.h"
 #include "session.h"
 #include "script_lexer.h"
 
 namespace host::script {
 
 namespace {
+
+// Far beyond any script written or generated for a panel; /dev/zero stops here.
+constexpr size_t kMaxScript = 16 << 20;
 
 // A script that cannot go on: reported as FILE:LINE: message.
 struct ScriptError {
@@ -55,9 +60,11 @@ class Runner {
         session_(options.gauges_dir), host_(&session_.host()) {}
 
   void run() {
-    std::ifstream file(path_);
-    if (!file) {
-      err_ << path_ << ": cannot open the script\n";
+    std::istringstream file;
+    try {
+      file.str(read_bounded_file(path_, kMaxScript, "a script"));
+    } catch (const FileReadError& e) {
+      err_ << e.what() << "\n";
       summary_.error = true;
       return;
     }
@@ -84,7 +91,7 @@ class Runner {
 
  private:
   void stop(const std::string& message) {
-    err_ << path_ << ":" << line_ << ": " << message << "\n";
+    err_ << path_ << ":" << line_ << ": " << printable(message) << "\n";  // words may hold any byte
     summary_.error = true;
   }
 

@@ -232,8 +232,12 @@ TEST(ServeCommand, StopsAtTheFirstSignalWithASlowClientConnected) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      host::serve::ServeOptions options;
+      options.panel = std::string(SOURCE_DIR) + "/panels/demo/panel.cfg";
+      options.gauges = GAUGES_DIR;
+      options.port = port;
       std::ostringstream out;
-      _exit(host::serve::serve_command({"--port", std::to_string(port)}, GAUGES_DIR, out, std::cerr));
+      _exit(host::serve::serve_command(options, out, std::cerr));
     }
     std::unique_ptr<Socket> slow;
     for (int tries = 0; tries < 600 && !(slow && slow->connected()); ++tries) {
