@@ -157,6 +157,7 @@ const Verb kVerbs[] = {
                     "with 'N passed, M failed'.\n",
      .options = {&kGauges, &kStrict},
      .exit_status = "0 all passed, 1 an expect failed, 2 a script could not run",
+     .more_help = script::write_command_list,
      .handler = run},
     {.name = "inspect",
      .operands = "MODULE.gau...",
