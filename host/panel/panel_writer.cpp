@@ -256,7 +256,7 @@ class PanelEditor {
     } else {
       body = numbered("gauge%02d=", number) + format_gauge_value(edit.gauge, ", ");
     }
-    const int after = std::max({window.header, window.last_key_line, window.last_gauge_line});
+    const int after = window.last_gauge_line >= 0 ? window.last_gauge_line : std::max(window.header, window.last_key_line);
     Line& anchor = lines_[static_cast<size_t>(after)];
     Line added{body, file_ending()};
     if (anchor.ending.empty()) std::swap(anchor.ending, added.ending);  // the file still ends without a newline

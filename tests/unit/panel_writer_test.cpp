@@ -99,7 +99,8 @@ struct EditCase {
 // author_crlf.cfg: CRLF, non-UTF-8 comments, comments after values, empty
 // fields, a gap in the numbering, a window without gauges, no final newline.
 // author_lf.cfg: LF, a byte order mark before the first header, tabs,
-// unpadded numbers, a repeated gauge key, a window with only its header.
+// unpadded numbers, a repeated gauge key, a window with only its header, a
+// key after the gauges.
 const EditCase kEditCases[] = {
     {"set keeps the key, the blanks around the value and the comment", "author_crlf.cfg",
      {set(0, 3, at("lubepress", "oil_pressure", 250, 40, std::nullopt, 100))},
@@ -159,6 +160,10 @@ const EditCase kEditCases[] = {
      {remove(0, 2)},
      {{Change::Delete, 5, ""}, {Change::Delete, 4, ""}},
      {4}},
+    {"add goes after the last gauge line even with keys after it", "author_lf.cfg",
+     {add(2, kAvionics)},
+     {{Change::InsertAfter, 11, "gauge01=switchbank!avionics, 480, 40\n"}},
+     {12}},
     {"add to a window with only its header goes after the header", "author_lf.cfg",
      {add(1, kAvionics)},
      {{Change::InsertAfter, 7, "gauge00=switchbank!avionics, 480, 40\n"}},
@@ -198,7 +203,7 @@ struct RefusalCase {
 
 const RefusalCase kRefusals[] = {
     {"author_crlf.cfg", {set(4, 0, kAvionics)}, "author_crlf.cfg: no [Window04] in this file"},
-    {"author_lf.cfg", {set(4, 0, kAvionics)}, "author_lf.cfg:13: [Window04] is not read: [Window03] is missing"},
+    {"author_lf.cfg", {set(4, 0, kAvionics)}, "author_lf.cfg:14: [Window04] is not read: [Window03] is missing"},
     {"author_crlf.cfg", {remove(0, 9)}, "[Window00] has no gauge09 to remove"},
     {"author_crlf.cfg", {set(0, 1, at("tank,gauges", "Left Main", 0, 0))}, "the module name holds ','"},
     {"author_crlf.cfg", {set(0, 1, at("tankgauges", "Left Main ; x", 0, 0))}, "would start a comment"},
