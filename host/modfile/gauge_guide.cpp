@@ -15,10 +15,11 @@ struct GaugeText {
 };
 
 // The click that every lit dial shares, said once.
-#define LIGHTING_CLICK                                                                                        \
-  "A left click anywhere on the dial switches the panel lighting: every lit gauge of\n"                   \
-  "every module glows at night, or stops glowing. (It sends no simulator event; the\n"                     \
-  "switchbank's \"panel lights\" switch sends the simulator's event and changes no glow.)\n"
+#define LIGHTING_CLICK                                                                  \
+  "A left click anywhere on the dial switches the panel lighting: every lit\n"      \
+  "gauge of every module glows at night, or stops glowing. It sends no simulator\n" \
+  "event; the switchbank's \"panel lights\" switch sends the simulator's event\n"  \
+  "and changes no glow.\n"
 
 constexpr std::array kModules = {
     ModuleText{"tankgauges",
