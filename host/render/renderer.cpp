@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "mouse.h"
+#include "output_file.h"
 
 namespace host {
 
@@ -159,19 +160,30 @@ cairo_surface_t* Renderer::draw_gallery(Session& session, const RenderOptions& o
 }
 
 void Renderer::save(cairo_surface_t* image, const std::string& path) {
-  const cairo_status_t status = cairo_surface_write_to_png(image, path.c_str());
+  if (auto problem = picture_path_problem(path)) throw HostError(path + ": cannot write the picture: " + *problem);
+  OutputFile file(path);
+  const cairo_status_t status = cairo_surface_write_to_png_stream(
+      image,
+      [](void* sink, const unsigned char* data, unsigned length) {
+        return static_cast<OutputFile*>(sink)->write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+      },
+      &file);
   if (status != CAIRO_STATUS_SUCCESS) {
-    throw HostError(path + ": cannot write the picture: " + cairo_status_to_string(status));
+    const std::string why = status == CAIRO_STATUS_WRITE_ERROR ? file.why() : cairo_status_to_string(status);
+    throw HostError(path + ": cannot write the picture: " + why);
   }
+  file.commit();
 }
 
 void Renderer::write_png(Session& session, const std::string& path, const RenderOptions& options) {
   cairo_surface_t* image = draw_session(session, options);
-  const cairo_status_t status = cairo_surface_write_to_png(image, path.c_str());
-  cairo_surface_destroy(image);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    throw HostError(path + ": cannot write the picture: " + cairo_status_to_string(status));
+  try {
+    save(image, path);
+  } catch (...) {
+    cairo_surface_destroy(image);
+    throw;
   }
+  cairo_surface_destroy(image);
 }
 
 }  // namespace host

@@ -127,6 +127,24 @@ check panel-nul-in-module   2 "nul_module.cfg:5"        "bad module name 'lube\\
 check panel-nul-in-gauge    2 "nul_gauge.cfg:5"         'no gauge named "oil\\x00pressure"' -- $(render_strict "$(printf 'gauge00=lubepress!oil\0pressure, 0, 0\n' | panel nul_gauge)")
 check panel-escape-in-name  2 "escape_name.cfg:5"       'lube\\x1B\[31mpress\.gau' -- $(render_strict "$(printf 'gauge00=lube\033[31mpress!oil_pressure, 0, 0\n' | panel escape_name)")
 
+# ---- panel edits: a refused edit writes nothing ----------------------------------
+edited=$(panel edited <<<'gauge00=lubepress!oil_pressure, 0, 0')
+cp "$edited" "$work/edited.orig"
+check edit-missing-window   2 "edited.cfg: no [Window03]"  'Window03'                  -- edit "$edited" --window 3 'gauge00='
+check edit-malformed-line   2 "edited.cfg: 'gauge01=lube" 'expected MODULE!GAUGE'     -- edit "$edited" --window 0 'gauge01=lubepress, 1, 2'
+check edit-absurd-x         2 "edited.cfg: 'gauge01="      'x is out of range'         -- edit "$edited" --window 0 'gauge01=lubepress!oil_pressure, 99999999999, 2'
+check edit-control-byte     2 "edited.cfg: 'gauge01="      'control character'         -- edit "$edited" --window 0 $'gauge01=lubepress!oil\x01pressure, 1, 2'
+check edit-no-such-gauge    2 "edited.cfg: [Window00]"     'no gauge07 to remove'      -- edit "$edited" --window 0 'gauge07='
+check edit-garbage-panel    2 "$work/garbage.cfg: no [Window00]" 'Window00'           -- edit "$work/garbage.cfg" --window 0 'gauge00='
+check edit-missing-panel    2 "$work/nosuch.cfg"           'cannot open'               -- edit "$work/nosuch.cfg" --window 0 'gauge00='
+cases=$((cases + 1))
+if cmp -s "$edited" "$work/edited.orig" && [ "$(ls "$work" | grep -c '^\.edited')" -eq 0 ]; then
+  echo "ok   edit-refusals-wrote-nothing"
+else
+  failures=$((failures + 1))
+  echo "FAIL edit-refusals-wrote-nothing: the panel file changed or a temporary file was left"
+fi
+
 # ---- scripts ----------------------------------------------------------------------
 check script-missing        2 "$work/nosuch.panel"      'cannot open'                -- run "$work/nosuch.panel"
 check unknown-command       2 "unknown_command.panel:2" "unknown command 'frobnicate'" -- run "$(printf 'tick\nfrobnicate 1 2\n' | script unknown_command)"
@@ -156,8 +174,8 @@ check script-nul-in-handle  2 "nul_handle.panel:1"      'no gauge "no\\x00body" 
 check render-unwritable     2 "$work/no/such/dir/out.png" '.' -- render --gauges "$gauges" --out "$work/no/such/dir/out.png"
 check script-render-unwritable 2 "render_unwritable.panel:3" 'no/such/dir' -- run "$(printf 'gauges %s\nplace lubepress!oil_pressure\nrender no/such/dir/out.png\n' "$gauges" | script render_unwritable)"
 check render-into-folder    2 "$work" '.'                                              -- render --gauges "$gauges" --out "$work"
-check render-bad-ticks      2 "--ticks"                 'bad or incomplete option'   -- render --ticks -5
-check render-bad-scale      2 "--scale"                 'bad or incomplete option'   -- render --scale 1e9
+check render-bad-ticks      2 "--ticks"                 'expected a whole number'    -- render --ticks -5
+check render-bad-scale      2 "--scale"                 'expected a number'          -- render --scale 1e9
 
 echo "$cases cases, $failures failed"
 [ "$failures" -eq 0 ]
