@@ -12,6 +12,7 @@ namespace modfile {
 
 namespace {
 constexpr std::streamsize kMaxFileSize = 64 << 20;
+constexpr size_t kMaxChainDepth = 64;
 
 class LinkageReader {
  public:
@@ -47,6 +48,17 @@ class LinkageReader {
     const uint64_t root = image_.pointer_at(list);
     need(root, layout_.element_size, named + ": root element");
     summary.root_bitmap = image_.u32_at(root + layout_.element_bitmap);
+    // Each element has at most one child: the chain is the gauge's drawing order.
+    for (uint64_t element = root; element != 0;) {
+      const std::string at = named + ": element at depth " + std::to_string(summary.element_kinds.size());
+      if (summary.element_kinds.size() == kMaxChainDepth) throw FormatError(named + ": element chain deeper than 64 (a loop?)");
+      need(element, layout_.element_size, at);
+      summary.element_kinds.push_back(image_.u32_at(element));
+      const uint64_t children = image_.pointer_at(element + layout_.element_children);
+      if (children == 0) break;
+      need(children, layout_.pointer_size, at + ": child list");
+      element = image_.pointer_at(children);
+    }
     return summary;
   }
 

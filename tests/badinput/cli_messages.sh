@@ -5,9 +5,9 @@
 # write keeps the previous picture, and a script that cannot be read is an
 # error, never "0 passed, 0 failed" with success.
 #
-# usage: cli_messages.sh PANELHOST GAUGES_DIR
+# usage: cli_messages.sh PANELHOST GAUGES_DIR README
 set -uo pipefail
-panelhost=$1 gauges=$2
+panelhost=$1 gauges=$2 readme=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -150,6 +150,18 @@ if [ "$status" -ne 2 ] || ! cmp -s good.png before.png || ! grep -q 'render.pane
   fail script-render-keeps-picture "status $status; good.png changed or the message does not say why"
 else
   echo "ok   script-render-keeps-picture: $(head -1 "$work/err.txt")"
+fi
+
+# ---- run --help and the README list the same script commands, in full ------------------
+cases=$((cases + 1))
+missing=$("$panelhost" run --help | sed -n 's/^  \([a-z][^ ].*\)$/\1/p' | grep -v '^--' | while IFS= read -r usage; do
+  grep -qF -- "| \`${usage//|/\\|}\` |" "$readme" || echo "$usage"
+done)
+if [ -z "$missing" ] && [ "$("$panelhost" run --help | grep -c '^      ')" -ge 20 ]; then
+  echo "ok   script-commands-documented"
+else
+  : >"$work/err.txt"
+  fail script-commands-documented "not in the README's table: $missing"
 fi
 
 echo "$cases cases, $failures failed"
