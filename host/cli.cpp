@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "cli_options.h"
+#include "edit_command.h"
 #include "modfile/inspect.h"
 #include "nearest_name.h"
 #include "output_file.h"
@@ -39,6 +40,8 @@ const Option kScale{"--scale", "F", "draw at F times the panel's size (default 1
 const Option kGallery{"--gallery", "",
                       "instead of a panel, every gauge of every module in the\ngauges folder once, labelled MODULE!GAUGE"};
 const Option kPort{"--port", "N", "the port to listen on (default 8080; 0: any free port)", check_whole_number<0, 65535>};
+const Option kWindow{"--window", "N", "the [WindowNN] section to edit, 0 to 63", check_whole_number<0, 63>};
+const Option kBackup{"--backup", "", "keep the file as it was as PANEL.cfg.bak"};
 const Option kGuide{"--guide", "", "instead, the panel author's guide: what every gauge shows,\nits clicks and tooltips, and a ready gaugeNN= line"};
 
 // ---- verbs -----------------------------------------------------------------------
@@ -58,6 +61,20 @@ int inspect(const Arguments& a, std::ostream& out, std::ostream& err) {
     if (modfile::inspect(path, out, err) != 0) status = 1;
   }
   return status;
+}
+
+int edit(const Arguments& a, std::ostream& out, std::ostream& err) {
+  if (!a.has("--window")) {
+    err << "panelhost edit: --window N is needed: which [WindowNN] to edit\n";
+    return 2;
+  }
+  const std::vector<std::string>& operands = a.operands();
+  if (operands.size() < 2) {
+    err << "panelhost edit: no gauge line given: gaugeNN=MODULE!GAUGE, X, Y to set one, gaugeNN= to remove one\n";
+    return 2;
+  }
+  return edit_panel({operands[0], int(a.number("--window", 0)), a.has("--backup"), {operands.begin() + 1, operands.end()}},
+                    out, err);
 }
 
 #ifndef PANELHOST_NO_DRAWING
@@ -140,6 +157,7 @@ const Verb kVerbs[] = {
                     "with 'N passed, M failed'.\n",
      .options = {&kGauges, &kStrict},
      .exit_status = "0 all passed, 1 an expect failed, 2 a script could not run",
+     .more_help = script::write_command_list,
      .handler = run},
     {.name = "inspect",
      .operands = "MODULE.gau...",
@@ -166,6 +184,20 @@ const Verb kVerbs[] = {
                     "127.0.0.1 only and prints the address to open; Ctrl-C stops it.\n",
      .options = {&kPanel, &kPort, &kNight, &kGauges},
      .handler = serve},
+    {.name = "edit",
+     .operands = "PANEL.cfg LINE...",
+     .least_operands = 1,
+     .most_operands = SIZE_MAX,
+     .summary = "set, add or remove gauge lines, keeping every other byte",
+     .description = "Sets, adds or removes gauge lines of one window of a panel file and writes\n"
+                    "it back with every other byte as it was: comments, blank lines, spacing,\n"
+                    "key case, order, CRLF or LF line ends. The file is replaced whole or not\n"
+                    "at all (a temporary file beside it, then renamed). Each changed line is\n"
+                    "printed as FILE:LINE.\n",
+     .options = {&kWindow, &kBackup},
+     .exit_status = "0 written, 2 refused and nothing written",
+     .more_help = write_edit_line_help,
+     .handler = edit},
 };
 
 void write_usage(std::ostream& out) {

@@ -33,6 +33,11 @@ int serve_command(const ServeOptions& options, std::ostream& out, std::ostream& 
     err << "panelhost serve: " << e.what() << "\n";
     status = 2;
   }
+  // A second Ctrl-C while stopping asked for what was already done: let it
+  // go rather than have it end the process once the mask is lifted.
+  const timespec now{};
+  while (sigtimedwait(&stop_signals, nullptr, &now) > 0) {
+  }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return status;
 }

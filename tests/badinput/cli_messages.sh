@@ -5,9 +5,9 @@
 # write keeps the previous picture, and a script that cannot be read is an
 # error, never "0 passed, 0 failed" with success.
 #
-# usage: cli_messages.sh PANELHOST GAUGES_DIR
+# usage: cli_messages.sh PANELHOST GAUGES_DIR README
 set -uo pipefail
-panelhost=$1 gauges=$2
+panelhost=$1 gauges=$2 readme=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -32,6 +32,22 @@ says() {
     fail "$name" "expected the one line: $want"
   else
     echo "ok   $name: $want"
+  fi
+}
+
+# says_like NAME STATUS REGEX -- ARGS...: stderr must be one line matching REGEX.
+says_like() {
+  local name=$1 want_status=$2 want=$3
+  shift 4
+  cases=$((cases + 1))
+  timeout 60 "$panelhost" "$@" >"$work/out.txt" 2>"$work/err.txt"
+  local status=$?
+  if [ "$status" -ne "$want_status" ]; then
+    fail "$name" "exit status $status, expected $want_status"
+  elif [ "$(wc -l <"$work/err.txt")" -ne 1 ] || ! grep -qE -- "$want" "$work/err.txt"; then
+    fail "$name" "expected one line like /$want/"
+  else
+    echo "ok   $name: $(cat "$work/err.txt")"
   fi
 }
 
@@ -84,6 +100,33 @@ if [ "$(id -u)" -ne 0 ]; then  # root reads any file
 fi
 says folder-beside-good 2 "folder.panel: cannot open: it is a directory" -- run good.panel folder.panel
 
+# ---- what scripts say -----------------------------------------------------------------
+script() {  # script NAME: standard input after a 'gauges' line, as NAME.panel
+  { echo "gauges $gauges"; cat; } >"$1.panel"
+  echo "$1.panel"
+}
+says misspelt-avar 0 'misspelt.panel:2: warning: the aircraft has no variable "FUEL TANK LEFT MAN LEVEL"; did you mean "FUEL TANK LEFT MAIN LEVEL"?' \
+  -- run "$(script misspelt <<<$'avar "FUEL TANK LEFT MAN LEVEL" percent 25\nexpect avar "fuel tank left man level" percent 25')"
+says_like live-overwrites-avar 0 '^overwritten\.panel:3: warning: the live aircraft changed "FUEL TANK LEFT MAIN LEVEL" from 25 to [0-9.]+ percent on the next update' \
+  -- run "$(script overwritten <<<$'aircraft live\navar "FUEL TANK LEFT MAIN LEVEL" percent 25\ntick\navar "FUEL TANK LEFT MAIN LEVEL" percent 25\ntick 2')"
+says_like expect-events-named 1 '^events\.panel:5: expected events \[\], got \[[0-9]+:0 \(master battery switch\)\]$' \
+  -- run "$(script events <<<$'place "switchbank!battery" as bat\nclick bat 10 10\nprint events\nexpect events')"
+cases=$((cases + 1))
+if grep -qE '^events: \[[0-9]+:0 \(master battery switch\)\]$' "$work/out.txt"; then
+  echo "ok   print-events-named: $(grep '^events' "$work/out.txt")"
+else
+  fail print-events-named "print events does not name the event: $(cat "$work/out.txt")"
+fi
+says unquoted-name 2 'unquoted.panel:2: usage: place MODULE!GAUGE [as NAME] (a name with spaces is one word only in quotes: "tankgauges!Left Main")' \
+  -- run "$(script unquoted <<<'place tankgauges!Left Main')"
+says unquoted-avar 2 'unquoted_avar.panel:2: usage: avar "NAME" UNIT VALUE | avar "NAME" none (a name with spaces is one word only in quotes: "FUEL TANK CENTER QUANTITY")' \
+  -- run "$(script unquoted_avar <<<'avar FUEL TANK CENTER QUANTITY gallons 3')"
+says depth-names-handle 2 'depth.panel:3: the element at depth 0 of rpm is not a needle (needles at depth 2)' \
+  -- run "$(script depth <<<$'place tachometer!engine1 as rpm\nexpect angle rpm 0 0')"
+says misspelt-command 2 "misspelt_command.panel:2: unknown command 'tikc'; did you mean tick?" -- run "$(script misspelt_command <<<'tikc 4')"
+says unknown-check 2 "unknown_check.panel:2: expect takes reading, angle, icon, flags, lit, tooltip, events, named, token or avar, not 'colour'" \
+  -- run "$(script unknown_check <<<'expect colour x')"
+
 # ---- a failed write keeps the previous picture ------------------------------------
 # (ulimit -f counts kB: a picture stops well short of its end.)
 cases=$((cases + 1))
@@ -107,6 +150,18 @@ if [ "$status" -ne 2 ] || ! cmp -s good.png before.png || ! grep -q 'render.pane
   fail script-render-keeps-picture "status $status; good.png changed or the message does not say why"
 else
   echo "ok   script-render-keeps-picture: $(head -1 "$work/err.txt")"
+fi
+
+# ---- run --help and the README list the same script commands, in full ------------------
+cases=$((cases + 1))
+missing=$("$panelhost" run --help | sed -n 's/^  \([a-z][^ ].*\)$/\1/p' | grep -v '^--' | while IFS= read -r usage; do
+  grep -qF -- "| \`${usage//|/\\|}\` |" "$readme" || echo "$usage"
+done)
+if [ -z "$missing" ] && [ "$("$panelhost" run --help | grep -c '^      ')" -ge 20 ]; then
+  echo "ok   script-commands-documented"
+else
+  : >"$work/err.txt"
+  fail script-commands-documented "not in the README's table: $missing"
 fi
 
 echo "$cases cases, $failures failed"

@@ -95,8 +95,11 @@ check inspect-hostile       1 "$mods/hostile_1.gau"     'points outside'        
 check inspect-hostile-name  1 "$mods/hostile_2.gau"     'name.*outside'              -- inspect "$mods/hostile_2.gau"
 check inspect-folder        1 "$mods/folder.gau"        'a folder'                          -- inspect "$mods/folder.gau"
 # 4,094 resource entries on one 256 kB block: refused before the copies add up to a gigabyte.
-check inspect-shared-resources 1 "$mods/shared_resources.gau" 'resource data adds up to more than the whole file' -- inspect "$mods/shared_resources.gau"
-check shared-resources      2 "place_shared_resources.panel:2" 'resource data adds up' -- run "$(place shared_resources)"
+check inspect-shared-resources 1 "$mods/heavy_shared.gau" 'resource data adds up to more than the whole file' -- inspect "$mods/heavy_shared.gau"
+check shared-resources      2 "place_heavy_shared.panel:2" 'resource data adds up' -- run "$(place heavy_shared)"
+# Two 4096 x 4096 one-bit bitmaps: 4 MB of file, 400 MB once drawn.
+check inspect-huge-bitmaps  1 "$mods/heavy_bitmaps.gau" 'bitmaps add up to more than' -- inspect "$mods/heavy_bitmaps.gau"
+check huge-bitmaps          2 "place_heavy_bitmaps.panel:2" 'bitmaps add up to more than' -- run "$(place heavy_bitmaps)"
 
 # ---- panel files (strict: a warning stops the panel) ------------------------------
 panel() {  # panel NAME: standard input after a valid [Window00] header, as WORK/NAME.cfg
@@ -123,6 +126,24 @@ check panel-dev-zero        2 "/dev/zero"               'larger than a panel fil
 check panel-nul-in-module   2 "nul_module.cfg:5"        "bad module name 'lube\\\\x00press'" -- $(render_strict "$(printf 'gauge00=lube\0press!oil_pressure, 0, 0\n' | panel nul_module)")
 check panel-nul-in-gauge    2 "nul_gauge.cfg:5"         'no gauge .oil\\x00pressure.' -- $(render_strict "$(printf 'gauge00=lubepress!oil\0pressure, 0, 0\n' | panel nul_gauge)")
 check panel-escape-in-name  2 "escape_name.cfg:5"       'lube\\x1B\[31mpress' -- $(render_strict "$(printf 'gauge00=lube\033[31mpress!oil_pressure, 0, 0\n' | panel escape_name)")
+
+# ---- panel edits: a refused edit writes nothing ----------------------------------
+edited=$(panel edited <<<'gauge00=lubepress!oil_pressure, 0, 0')
+cp "$edited" "$work/edited.orig"
+check edit-missing-window   2 "edited.cfg: no [Window03]"  'Window03'                  -- edit "$edited" --window 3 'gauge00='
+check edit-malformed-line   2 "edited.cfg: 'gauge01=lube" 'expected MODULE!GAUGE'     -- edit "$edited" --window 0 'gauge01=lubepress, 1, 2'
+check edit-absurd-x         2 "edited.cfg: 'gauge01="      'x is out of range'         -- edit "$edited" --window 0 'gauge01=lubepress!oil_pressure, 99999999999, 2'
+check edit-control-byte     2 "edited.cfg: 'gauge01="      'control character'         -- edit "$edited" --window 0 $'gauge01=lubepress!oil\x01pressure, 1, 2'
+check edit-no-such-gauge    2 "edited.cfg: [Window00]"     'no gauge07 to remove'      -- edit "$edited" --window 0 'gauge07='
+check edit-garbage-panel    2 "$work/garbage.cfg: no [Window00]" 'Window00'           -- edit "$work/garbage.cfg" --window 0 'gauge00='
+check edit-missing-panel    2 "$work/nosuch.cfg"           'cannot open'               -- edit "$work/nosuch.cfg" --window 0 'gauge00='
+cases=$((cases + 1))
+if cmp -s "$edited" "$work/edited.orig" && [ "$(ls "$work" | grep -c '^\.edited')" -eq 0 ]; then
+  echo "ok   edit-refusals-wrote-nothing"
+else
+  failures=$((failures + 1))
+  echo "FAIL edit-refusals-wrote-nothing: the panel file changed or a temporary file was left"
+fi
 
 # ---- scripts ----------------------------------------------------------------------
 check script-missing        2 "$work/nosuch.panel"      'cannot open'                -- run "$work/nosuch.panel"
