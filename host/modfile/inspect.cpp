@@ -7,6 +7,7 @@
 
 #include "dib.h"
 #include "gauge_guide.h"
+#include "printable.h"
 #include "module_file.h"
 #include "version_info.h"
 
@@ -117,6 +118,13 @@ void print_version(const ModuleFile& module, std::ostream& out) {
   if (!found) out << "version: none\n";
 }
 
+// Names and text come from the file: each line goes out with its non-printing
+// bytes escaped, so none can garble the terminal or hide the rest of a line.
+void write_printable(std::ostream& out, const std::string& text) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) out << host::printable(line) << "\n";
+}
+
 std::string module_name(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   return name.substr(0, name.rfind('.'));
@@ -140,10 +148,10 @@ int inspect(const std::string& path, std::ostream& out, std::ostream& err) {
       print_manifest_and_others(module, report);
       print_version(module, report);
     });
-    out << report.str();
+    write_printable(out, report.str());
     return 0;
   } catch (const std::exception& e) {
-    err << e.what() << "\n";
+    write_printable(err, e.what());
     return 1;
   }
 }
@@ -180,22 +188,24 @@ int write_guide(const std::vector<std::string>& paths, std::ostream& out, std::o
       for (const Resource& r : module.resources) {
         if (r.type.is(kVersionResource)) description = in_context(path, [&] { return parse_version_info(r.data).value("FileDescription"); });
       }
-      out << "\n" << name << ".gau: " << description << "\n" << indented(module_guide(name), "  ");
+      std::ostringstream entry;
+      entry << "\n" << name << ".gau: " << description << "\n" << indented(module_guide(name), "  ");
       for (size_t i = 0; i < module.gauges.size(); ++i) {
         const GaugeSummary& g = module.gauges[i];
         char number[8];
         std::snprintf(number, sizeof number, "%02zu", i % 100);
-        out << "\n  gauge" << number << "=" << name << "!" << g.name << ", 0, 0, " << g.width_mm << "\n";
-        out << "      default width " << g.width_mm << " units";
-        if (g.width_px > 0) out << "; " << g.width_px << " x " << g.height_px << " pixels at its own size";
-        out << "\n";
+        entry << "\n  gauge" << number << "=" << name << "!" << g.name << ", 0, 0, " << g.width_mm << "\n";
+        entry << "      default width " << g.width_mm << " units";
+        if (g.width_px > 0) entry << "; " << g.width_px << " x " << g.height_px << " pixels at its own size";
+        entry << "\n";
         std::string_view text = gauge_guide(name, g.name);
         std::string engine;
         if (text.empty() && g.name.starts_with("engine") && g.name.size() == 7) text = engine = "engine " + g.name.substr(6);
-        out << indented(text, "      ");
+        entry << indented(text, "      ");
       }
+      write_printable(out, entry.str());
     } catch (const std::exception& e) {
-      err << e.what() << "\n";
+      write_printable(err, e.what());
       status = 1;
     }
   }

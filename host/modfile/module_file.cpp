@@ -96,6 +96,20 @@ void require_export(const ModuleFile& module, const std::string& name) {
   }
 }
 
+// Drawing keeps every bitmap in three looks of four bytes a pixel, and a file
+// of a few megabytes of one-bit bitmaps would ask for gigabytes: together a
+// module's bitmaps may hold as many pixels as one bitmap of the largest size.
+void check_bitmap_total(const ModuleFile& module) {
+  constexpr uint64_t kMaxPixels = uint64_t(kMaxBitmapSide) * kMaxBitmapSide;
+  uint64_t pixels = 0;
+  for (const Resource& r : module.resources) {
+    if (!r.type.is(kBitmapResource)) continue;
+    const BitmapSize size = read_bitmap_size(r.data, "bitmap " + (r.name.is_number() ? resource_id(r.name.number()) : r.name.text));
+    pixels += uint64_t(size.width) * uint64_t(size.height);
+    if (pixels > kMaxPixels) throw FormatError("bitmaps add up to more than " + std::to_string(kMaxPixels) + " pixels");
+  }
+}
+
 // A gauge's size in pixels is its root bitmap's.
 void size_gauges(ModuleFile& module) {
   for (GaugeSummary& gauge : module.gauges) {
@@ -142,6 +156,7 @@ ModuleFile parse_module_file(std::span<const uint8_t> bytes, const std::string& 
     } else {
       throw FormatError("not a module file (neither ELF nor PE)");
     }
+    check_bitmap_total(module);
     require_export(module, "ImportTable");
     require_export(module, "Linkage");
     size_gauges(module);

@@ -95,8 +95,11 @@ check inspect-hostile       1 "$mods/hostile_1.gau"     'points outside'        
 check inspect-hostile-name  1 "$mods/hostile_2.gau"     'name.*outside'              -- inspect "$mods/hostile_2.gau"
 check inspect-folder        1 "$mods/folder.gau"        'a folder'                          -- inspect "$mods/folder.gau"
 # 4,094 resource entries on one 256 kB block: refused before the copies add up to a gigabyte.
-check inspect-shared-resources 1 "$mods/shared_resources.gau" 'resource data adds up to more than the whole file' -- inspect "$mods/shared_resources.gau"
-check shared-resources      2 "place_shared_resources.panel:2" 'resource data adds up' -- run "$(place shared_resources)"
+check inspect-shared-resources 1 "$mods/heavy_shared.gau" 'resource data adds up to more than the whole file' -- inspect "$mods/heavy_shared.gau"
+check shared-resources      2 "place_heavy_shared.panel:2" 'resource data adds up' -- run "$(place heavy_shared)"
+# Two 4096 x 4096 one-bit bitmaps: 4 MB of file, 400 MB once drawn.
+check inspect-huge-bitmaps  1 "$mods/heavy_bitmaps.gau" 'bitmaps add up to more than' -- inspect "$mods/heavy_bitmaps.gau"
+check huge-bitmaps          2 "place_heavy_bitmaps.panel:2" 'bitmaps add up to more than' -- run "$(place heavy_bitmaps)"
 
 # ---- panel files (strict: a warning stops the panel) ------------------------------
 panel() {  # panel NAME: standard input after a valid [Window00] header, as WORK/NAME.cfg

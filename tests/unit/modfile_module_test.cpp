@@ -450,6 +450,27 @@ TEST(Inspect, SaysWhatIsWrongWithTheFileAndPrintsNoReport) {
   std::filesystem::remove(temp);
 }
 
+// A name in the file is the module author's text: a terminal escape in a gauge
+// name is shown, not obeyed, in the report and in the guide.
+TEST(Inspect, ShowsNonPrintingBytesOfNamesEscaped) {
+  Bytes module = bytes_of(native_dir() + "/lubepress.gau");
+  const std::string name("oil_pressure\0", 13);
+  const auto at = std::search(module.begin(), module.end(), name.begin(), name.end());
+  ASSERT_NE(at, module.end());
+  at[3] = 0x1B;  // oil\x1Bpressure
+  const std::string path = testing::TempDir() + "escape.gau";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(module.data()), long(module.size()));
+
+  std::ostringstream out, err, guide;
+  ASSERT_EQ(modfile::inspect(path, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("\n  oil\\x1Bpressure  "), std::string::npos) << out.str();
+  ASSERT_EQ(modfile::write_guide({path}, guide, err), 0) << err.str();
+  EXPECT_NE(guide.str().find("=escape!oil\\x1Bpressure, 0, 0, 80"), std::string::npos) << guide.str();
+  EXPECT_EQ(out.str().find('\x1B'), std::string::npos);
+  EXPECT_EQ(guide.str().find('\x1B'), std::string::npos);
+  std::filesystem::remove(path);
+}
+
 }  // namespace
 
 // ---- the panel author's guide --------------------------------------------------------
