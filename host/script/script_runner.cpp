@@ -258,7 +258,7 @@ class Runner {
 
   void aircraft_live(const std::vector<Word>&) {
     session_.aircraft().go_live();
-    check_overwritten("going live");
+    check_overwritten("going live", "it loads its own fuel and state: set the value after 'aircraft live'");
   }
 
   // ---- state -----------------------------------------------------------------------
@@ -291,15 +291,18 @@ class Runner {
   }
 
   // The live aircraft keeps some variables itself (a tank's level follows its
-  // quantity): a value set there is gone at the next update. Said once per name.
-  void check_overwritten(const char* when) {
+  // quantity), and going live loads its own fuel: a value the script set there
+  // is gone at the next update. Said once per name; while static nothing is
+  // overwritten, so what was set waits for the aircraft to go live.
+  static constexpr const char* kKeepsItself = "it keeps that variable itself; set what it follows, or use 'aircraft static'";
+  void check_overwritten(const char* when, const char* why) {
+    if (!session_.aircraft().live()) return;
     for (const auto& [key, set] : set_since_tick_) {
       const std::optional<double> now = session_.variables().get(set.name, set.unit);
       const double allowed = std::max(1e-2, 1e-3 * std::fabs(set.value));  // more than an update's fuel burn
       if (now && std::fabs(*now - set.value) > allowed && warned_overwritten_.insert(key).second) {
         err_ << path_ << ":" << set.line << ": warning: the live aircraft changed " << printable(quote(set.name)) << " from "
-             << show(set.value) << " to " << show(*now) << " " << printable(set.unit) << " on " << when
-             << " (it keeps that variable itself; set what it follows, or use 'aircraft static')\n";
+             << show(set.value) << " to " << show(*now) << " " << printable(set.unit) << " on " << when << " (" << why << ")\n";
       }
     }
     set_since_tick_.clear();
@@ -315,9 +318,9 @@ class Runner {
 
   void tick_command(const std::vector<Word>& w) {
     int count = w.size() == 2 ? int(integer(w[1], "tick count", 0, 100000000)) : 1;
-    if (count > 0 && !set_since_tick_.empty()) {
+    if (count > 0 && !set_since_tick_.empty() && session_.aircraft().live()) {
       host_->tick(1);
-      check_overwritten("the next update");
+      check_overwritten("the next update", kKeepsItself);
       --count;
     }
     host_->tick(count);
@@ -329,7 +332,7 @@ class Runner {
 
   void hold_command(const std::vector<Word>& w) {
     host_->hold(gauge(w[1]), coordinate(w[2]), coordinate(w[3]), int(integer(w[4], "tick count", 0, 100000000)));
-    check_overwritten("the updates of the hold");
+    check_overwritten("the updates of the hold", kKeepsItself);
   }
 
   void hover_command(const std::vector<Word>& w) { host_->hover(gauge(w[1]), coordinate(w[2]), coordinate(w[3])); }

@@ -109,6 +109,8 @@ says misspelt-avar 0 'misspelt.panel:2: warning: the aircraft has no variable "F
   -- run "$(script misspelt <<<$'avar "FUEL TANK LEFT MAN LEVEL" percent 25\nexpect avar "fuel tank left man level" percent 25')"
 says_like live-overwrites-avar 0 '^overwritten\.panel:3: warning: the live aircraft changed "FUEL TANK LEFT MAIN LEVEL" from 25 to [0-9.]+ percent on the next update' \
   -- run "$(script overwritten <<<$'aircraft live\navar "FUEL TANK LEFT MAIN LEVEL" percent 25\ntick\navar "FUEL TANK LEFT MAIN LEVEL" percent 25\ntick 2')"
+says_like going-live-overwrites 0 '^live_later\.panel:2: warning: the live aircraft changed "FUEL TANK LEFT MAIN QUANTITY" from 10 to [0-9.]+ gallons on going live' \
+  -- run "$(script live_later <<<$'avar "FUEL TANK LEFT MAIN QUANTITY" gallons 10\ntick 5\naircraft live\ntick')"
 says_like expect-events-named 1 '^events\.panel:5: expected events \[\], got \[[0-9]+:0 \(master battery switch\)\]$' \
   -- run "$(script events <<<$'place "switchbank!battery" as bat\nclick bat 10 10\nprint events\nexpect events')"
 cases=$((cases + 1))
