@@ -38,8 +38,9 @@ struct GaugeEdit {
   GaugeLine gauge;  // for set and add
 };
 
-// What one edit did: the gauge number, and the line (1-based) that now holds it
-// or, for a removal, the line it had before.
+// What one edit did: the gauge number, and the line (1-based) that holds it
+// once this edit is made or, for a removal, the line it had before (later
+// edits of the same apply() may move it).
 struct EditOutcome {
   GaugeEdit::Kind kind = GaugeEdit::Kind::Set;  // Add also for a set that had no line to replace
   int number = 0;

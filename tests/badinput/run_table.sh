@@ -75,7 +75,7 @@ check truncated-half        2 "place_truncated_half.panel:2" 'truncated_half\.ga
 check text-as-module        2 "place_text.panel:2"      'not a module file'          -- run "$(place text)"
 check pe-two-bytes          2 "place_pe_stub.panel:2"   'pe_stub\.gau'               -- run "$(place pe_stub)"
 check pe-garbage            2 "place_pe_garbage.panel:2" 'pe_garbage\.gau'           -- run "$(place pe_garbage)"
-check folder-as-module      2 "place_folder.panel:2"    'folder\.gau: '                -- run "$(place folder)"
+check folder-as-module      2 "place_folder.panel:2"    'no module file .folder\.gau.'   -- run "$(place folder)"
 check not-a-module          2 "place_not_a_module.panel:2" 'does not export ImportTable' -- run "$(place not_a_module)"
 check gauge-list-outside    2 "place_hostile_1.panel:2" 'points outside'             -- run "$(place hostile_1)"
 check gauge-name-outside    2 "place_hostile_2.panel:2" 'name.*outside'              -- run "$(place hostile_2)"
@@ -124,8 +124,8 @@ check panel-too-large       2 "$work/huge.cfg"          'larger than a panel fil
 check panel-dev-zero        2 "/dev/zero"               'larger than a panel file may be' -- render --gauges "$gauges" --out "$work/out.png" --panel /dev/zero
 # Names with a NUL or a terminal escape in them are printed escaped, never cut short.
 check panel-nul-in-module   2 "nul_module.cfg:5"        "bad module name 'lube\\\\x00press'" -- $(render_strict "$(printf 'gauge00=lube\0press!oil_pressure, 0, 0\n' | panel nul_module)")
-check panel-nul-in-gauge    2 "nul_gauge.cfg:5"         'no gauge named "oil\\x00pressure"' -- $(render_strict "$(printf 'gauge00=lubepress!oil\0pressure, 0, 0\n' | panel nul_gauge)")
-check panel-escape-in-name  2 "escape_name.cfg:5"       'lube\\x1B\[31mpress\.gau' -- $(render_strict "$(printf 'gauge00=lube\033[31mpress!oil_pressure, 0, 0\n' | panel escape_name)")
+check panel-nul-in-gauge    2 "nul_gauge.cfg:5"         'no gauge .oil\\x00pressure.' -- $(render_strict "$(printf 'gauge00=lubepress!oil\0pressure, 0, 0\n' | panel nul_gauge)")
+check panel-escape-in-name  2 "escape_name.cfg:5"       'lube\\x1B\[31mpress' -- $(render_strict "$(printf 'gauge00=lube\033[31mpress!oil_pressure, 0, 0\n' | panel escape_name)")
 
 # ---- panel edits: a refused edit writes nothing ----------------------------------
 edited=$(panel edited <<<'gauge00=lubepress!oil_pressure, 0, 0')
@@ -160,7 +160,7 @@ check expect-too-short      2 "expect_short.panel:1"    'usage'                 
 check unknown-handle        2 "unknown_handle.panel:1"  'no gauge'                   -- run "$(printf 'click nobody 1 1\n' | script unknown_handle)"
 check depth-beyond-chain    2 "deep.panel:3"            'no element at depth'        -- run "$(printf 'gauges %s\nplace lubepress!oil_pressure as oil\nexpect angle oil 99999 0\n' "$gauges" | script deep)"
 check script-panel-strict   2 "no_bang.cfg:5"           '.'                          -- run --strict --gauges "$gauges" "$(printf 'panel %s\n' "$work/no_bang.cfg" | script strict_panel)"
-check missing-gauges-folder 2 "missing_folder.panel:2"  'nowhere/lubepress\.gau' -- run "$(printf 'gauges nowhere\nplace lubepress!oil_pressure\n' | script missing_folder)"
+check missing-gauges-folder 2 "missing_folder.panel:2"  'lubepress\.gau. in .*nowhere' -- run "$(printf 'gauges nowhere\nplace lubepress!oil_pressure\n' | script missing_folder)"
 check message-out-of-range  2 "message_range.panel:3"   'message out of range'       -- run "$(printf 'gauges %s\nplace lubepress!oil_pressure as oil\nmessage oil 99999999999\n' "$gauges" | script message_range)"
 check long-unclosed-line    2 "long_line.panel:1"       'unbalanced quote'           -- run "$(printf 'print "%s\n' "$(head -c 300000 /dev/zero | tr '\0' x)" | script long_line)"
 check guide-on-garbage      1 "$mods/text.gau"          'not a module file'          -- inspect --guide "$mods/text.gau"

@@ -2,6 +2,7 @@
 // the edit, the rest is the file. An edit is refused with the document as it
 // was, or it changes only the lines it names, and the reader then reads back
 // the gauge as written.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -68,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(after.size() == before.size() + 1 && line > 0);
       for (size_t i = 0; i < before.size(); ++i) {
         const std::string& now = after[i < line ? i : i + 1];
-        check(now == before[i] || (i == line - 1 && i + 1 == before.size() && without_ending(now) == before[i]));
+        const std::string_view added_ending = std::string_view(now).substr(std::min(now.size(), before[i].size()));
+        check(now == before[i] || (i == line - 1 && i + 1 == before.size() && now.starts_with(before[i]) &&
+                                   (added_ending == "\n" || added_ending == "\r\n")));
       }
       break;
     case GaugeEdit::Kind::Remove: {  // lines taken out; the new last one may lose its ending
