@@ -203,9 +203,10 @@ const Verb kVerbs[] = {
      .least_operands = 1,
      .most_operands = SIZE_MAX,
      .summary = "list a module's gauges, resources and version data",
-     .description = "Lists each module's gauges, bitmaps, manifest and version data, for the\n"
-                    "native and the Windows build alike. A Windows module's code is never run;\n"
-                    "a native one is loaded to list its gauges.\n",
+     .description = "Lists each module's gauges (default width in panel units, picture size,\n"
+                    "and the element at each depth that a script's DEPTH names), bitmaps,\n"
+                    "manifest and version data, for the native and the Windows build alike.\n"
+                    "The records are read from the file: no module code is run.\n",
      .options = {&kGuide},
      .exit_status = "0 every file read, 1 a file could not be read",
      .handler = inspect},
