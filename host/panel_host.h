@@ -54,7 +54,8 @@ struct Placement {
   int window = -1;
   int x = 0, y = 0;
   int width = 0, height = 0;  // 0: the gauge's own size
-  int line = 0, number = 0;   // the panel file's gaugeNN= line and its NN
+  int line = 0;               // of its gaugeNN= line, when a panel file placed it
+  int number = 0;             // NN of that line
 };
 
 struct GaugeInstance {
