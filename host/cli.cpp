@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <filesystem>
-#include <cstdlib>
-#include <optional>
 #include <ostream>
 
+#include "cli_options.h"
+#include "edit_command.h"
 #include "modfile/inspect.h"
+#include "nearest_name.h"
+#include "output_file.h"
 #ifndef PANELHOST_NO_DRAWING
 #include "render/renderer.h"
 #include "serve/serve_command.h"
@@ -21,98 +24,57 @@ namespace host::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: panelhost VERB [OPTIONS] ...\n"
-    "\n"
-    "Previews, drives and tests gauge modules without the simulator.\n"
-    "\n"
-    "verbs:\n"
-    "  run SCRIPT...         run panel scripts and check what the gauges do\n"
-    "  inspect MODULE.gau    list a module's gauges, resources and version data\n"
-    "  render                draw a panel to PNG\n"
-    "  serve                 a live panel in the browser\n"
-    "\n"
-    "'panelhost VERB --help' tells more about each verb.\n";
+// ---- options, each written once and listed by every verb that takes it ----------
 
-constexpr const char* kRunUsage =
-    "usage: panelhost run [--gauges DIR] [--strict] SCRIPT...\n"
-    "\n"
-    "Runs each panel script from a fresh start (modules loaded anew, every\n"
-    "variable at zero), prints every failed expect as FILE:LINE, and closes\n"
-    "with 'N passed, M failed'.\n"
-    "\n"
-    "  --gauges DIR   where modules are looked up as MODULE.gau\n"
-    "                 (default: the gauges folder of this build)\n"
-    "  --strict       panel file warnings stop the script\n"
-    "\n"
-    "exit status: 0 all passed, 1 an expect failed, 2 a script could not run\n";
+const Option kGauges{"--gauges", "DIR", "where modules are looked up as MODULE.gau\n(default: the gauges folder of this build)",
+                     check_gauges_folder};
+const Option kPanel{"--panel", "FILE", "the panel configuration (default: the demo panel)", check_readable_file};
+const Option kStrict{"--strict", "", "panel file warnings are errors"};
+const Option kNight{"--night", "", "panel lighting conditions of night: only lit gauges glow"};
+const Option kOut{"--out", "FILE.png", "where to write the picture (default: panel.png)", check_picture_path};
+const Option kTicks{"--ticks", "N", "panel updates before drawing, to let needles settle (default 60)",
+                    check_whole_number<0, 1000000>};
+const Option kLive{"--live", "SECONDS", "run the built-in aircraft live this long first", check_number<0.0, 36000.0>};
+const Option kOutlineMouse{"--outline-mouse", "", "outline every click box (cyan) and tooltip region (yellow)"};
+const Option kScale{"--scale", "F", "draw at F times the panel's size (default 1)", check_number<0.05, 8.0>};
+const Option kGallery{"--gallery", "",
+                      "instead of a panel, every gauge of every module in the\ngauges folder once, labelled MODULE!GAUGE"};
+const Option kPort{"--port", "N", "the port to listen on (default 8080; 0: any free port)", check_whole_number<0, 65535>};
+const Option kWindow{"--window", "N", "the [WindowNN] section to edit, 0 to 63", check_whole_number<0, 63>};
+const Option kBackup{"--backup", "", "keep the file as it was as PANEL.cfg.bak"};
+const Option kGuide{"--guide", "", "instead, the panel author's guide: what every gauge shows,\nits clicks and tooltips, and a ready gaugeNN= line"};
 
-constexpr const char* kInspectUsage =
-    "usage: panelhost inspect [--guide] MODULE.gau...\n"
-    "\n"
-    "Lists each module's gauges, bitmaps, manifest and version data, for the\n"
-    "native and the Windows build alike. A Windows module's code is never run;\n"
-    "a native one is loaded to list its gauges.\n"
-    "\n"
-    "  --guide   instead, the panel author's guide: every gauge with a ready\n"
-    "            gaugeNN= line and its default size\n";
+// ---- verbs -----------------------------------------------------------------------
 
-constexpr const char* kRenderUsage =
-    "usage: panelhost render [--panel FILE] [--out FILE.png] [--night] [--ticks N]\n"
-    "                        [--live SECONDS] [--outline-mouse] [--scale F]\n"
-    "                        [--gauges DIR] [--strict] [--gallery]\n"
-    "\n"
-    "Draws a panel file's visible windows to a PNG picture.\n"
-    "\n"
-    "  --panel FILE      the panel configuration (default: the demo panel)\n"
-    "  --out FILE.png    where to write the picture (default: panel.png)\n"
-    "  --night           panel lighting conditions: only lit gauges glow\n"
-    "  --ticks N         panel updates before drawing, to let needles settle (default 60)\n"
-    "  --live SECONDS    run the built-in aircraft live this long first\n"
-    "  --outline-mouse   outline every click box (cyan) and tooltip region (yellow)\n"
-    "  --scale F         draw at F times the panel's size (default 1)\n"
-    "  --gauges DIR      where modules are looked up (default: this build's gauges)\n"
-    "  --strict          panel file warnings are errors\n"
-    "  --gallery         instead of a panel, every gauge of every module in the\n"
-    "                    gauges folder once, labelled MODULE!GAUGE\n";
-
-bool wants_help(const std::vector<std::string>& args) {
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") return true;
-  }
-  return false;
-}
-
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (wants_help(args)) {
-    out << kRunUsage;
-    return 0;
-  }
-  script::RunOptions options{default_gauges_dir(), false};
-  std::vector<std::string> scripts;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--gauges") {
-      if (i + 1 == args.size()) {
-        err << "panelhost run: --gauges needs a folder\n";
-        return 2;
-      }
-      options.gauges_dir = args[++i];
-    } else if (args[i] == "--strict") {
-      options.strict = true;
-    } else if (args[i].starts_with("--")) {
-      err << "panelhost run: unknown option " << args[i] << "\n" << kRunUsage;
-      return 2;
-    } else {
-      scripts.push_back(args[i]);
-    }
-  }
-  if (scripts.empty()) {
-    err << "panelhost run: no script given\n" << kRunUsage;
-    return 2;
-  }
-  const script::RunSummary summary = script::run_scripts(scripts, options, out, err);
+int run(const Arguments& a, std::ostream& out, std::ostream& err) {
+  const script::RunOptions options{a.text("--gauges", default_gauges_dir()), a.has("--strict")};
+  const script::RunSummary summary = script::run_scripts(a.operands(), options, out, err);
   out << summary.passed << " passed, " << summary.failed << " failed\n";
   return script::exit_code(summary);
+}
+
+int inspect(const Arguments& a, std::ostream& out, std::ostream& err) {
+  if (a.has("--guide")) return modfile::write_guide(a.operands(), out, err);
+  out << "panelhost " << PANELHOST_VERSION << "\n";
+  int status = 0;
+  for (const std::string& path : a.operands()) {
+    if (modfile::inspect(path, out, err) != 0) status = 1;
+  }
+  return status;
+}
+
+int edit(const Arguments& a, std::ostream& out, std::ostream& err) {
+  if (!a.has("--window")) {
+    err << "panelhost edit: --window N is needed: which [WindowNN] to edit\n";
+    return 2;
+  }
+  const std::vector<std::string>& operands = a.operands();
+  if (operands.size() < 2) {
+    err << "panelhost edit: no gauge line given: gaugeNN=MODULE!GAUGE, X, Y to set one, gaugeNN= to remove one\n";
+    return 2;
+  }
+  return edit_panel({operands[0], int(a.number("--window", 0)), a.has("--backup"), {operands.begin() + 1, operands.end()}},
+                    out, err);
 }
 
 #ifndef PANELHOST_NO_DRAWING
@@ -128,82 +90,34 @@ void place_every_gauge(Session& session, const std::string& folder) {
   }
 }
 
-int render(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (wants_help(args)) {
-    out << kRenderUsage;
-    return 0;
-  }
-  std::string panel = PANELHOST_DEMO_PANEL, output = "panel.png", gauges = default_gauges_dir();
+int render(const Arguments& a, std::ostream& out, std::ostream& err) {
+  const std::string gauges = a.text("--gauges", default_gauges_dir()), output = a.text("--out", "panel.png");
   RenderOptions options;
-  bool strict = false, gallery = false;
-  double live_seconds = 0;
-  long ticks = 60;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> std::optional<std::string> {
-      if (i + 1 == args.size()) return std::nullopt;
-      return args[++i];
-    };
-    auto number = [&](double low, double high) -> std::optional<double> {
-      auto text = value();
-      if (!text) return std::nullopt;
-      char* end = nullptr;
-      const double v = std::strtod(text->c_str(), &end);
-      if (end == text->c_str() || *end != '\0' || !(v >= low && v <= high)) return std::nullopt;
-      return v;
-    };
-    std::optional<std::string> text;
-    std::optional<double> n;
-    if (a == "--panel" && (text = value())) {
-      panel = *text;
-    } else if (a == "--out" && (text = value())) {
-      output = *text;
-    } else if (a == "--gauges" && (text = value())) {
-      gauges = *text;
-    } else if (a == "--night") {
-      options.night = true;
-    } else if (a == "--outline-mouse") {
-      options.outline_mouse = true;
-    } else if (a == "--strict") {
-      strict = true;
-    } else if (a == "--gallery") {
-      gallery = true;
-    } else if (a == "--ticks" && (n = number(0, 1e6))) {
-      ticks = long(*n);
-    } else if (a == "--live" && (n = number(0, 36000))) {
-      live_seconds = *n;
-    } else if (a == "--scale" && (n = number(0.05, 8))) {
-      options.scale = *n;
-    } else {
-      err << "panelhost render: bad or incomplete option '" << a << "'\n" << kRenderUsage;
-      return 2;
-    }
-  }
+  options.night = a.has("--night");
+  options.outline_mouse = a.has("--outline-mouse");
+  options.scale = a.number("--scale", 1);
   try {
+    if (auto problem = picture_path_problem(output)) throw HostError(output + ": cannot write the picture: " + *problem);
     Session session(gauges);
-    if (gallery) {
+    if (a.has("--gallery")) {
       place_every_gauge(session, gauges);
     } else {
-      session.load_panel(panel, strict, err);
+      session.load_panel(a.text("--panel", PANELHOST_DEMO_PANEL), a.has("--strict"), err);
     }
-    if (live_seconds > 0) {
+    if (const double live = a.number("--live", 0); live > 0) {
       session.aircraft().go_live();
-      session.host().tick(int(live_seconds / AircraftModel::kTickSeconds));
+      session.host().tick(int(live / AircraftModel::kTickSeconds));
     }
-    session.host().tick(int(ticks));
+    session.host().tick(int(a.number("--ticks", 60)));
     Renderer renderer;
-    if (gallery) {
-      cairo_surface_t* image = renderer.draw_gallery(session, options);
-      try {
-        Renderer::save(image, output);
-      } catch (...) {
-        cairo_surface_destroy(image);
-        throw;
-      }
+    cairo_surface_t* image = a.has("--gallery") ? renderer.draw_gallery(session, options) : renderer.draw_session(session, options);
+    try {
+      Renderer::save(image, output);
+    } catch (...) {
       cairo_surface_destroy(image);
-    } else {
-      renderer.write_png(session, output, options);
+      throw;
     }
+    cairo_surface_destroy(image);
     out << "wrote " << output << "\n";
     return 0;
   } catch (const std::exception& e) {
@@ -212,24 +126,107 @@ int render(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
 }
 
+int serve(const Arguments& a, std::ostream& out, std::ostream& err) {
+  serve::ServeOptions options;
+  options.panel = a.text("--panel", PANELHOST_DEMO_PANEL);
+  options.gauges = a.text("--gauges", default_gauges_dir());
+  options.port = int(a.number("--port", options.port));
+  options.night = a.has("--night");
+  return serve::serve_command(options, out, err);
+}
 #else
-int render(const std::vector<std::string>&, std::ostream&, std::ostream& err) {
+int render(const Arguments&, std::ostream&, std::ostream& err) {
   err << "panelhost render: this 32-bit host runs modules but does not draw; use the native panelhost\n";
+  return 2;
+}
+
+int serve(const Arguments&, std::ostream&, std::ostream& err) {
+  err << "panelhost serve: this 32-bit host runs modules but does not draw; use the native panelhost\n";
   return 2;
 }
 #endif
 
-int inspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (wants_help(args) || args.empty()) {
-    (args.empty() ? err : out) << kInspectUsage;
-    return args.empty() ? 2 : 0;
+const Verb kVerbs[] = {
+    {.name = "run",
+     .operands = "SCRIPT...",
+     .least_operands = 1,
+     .most_operands = SIZE_MAX,
+     .summary = "run panel scripts and check what the gauges do",
+     .description = "Runs each panel script from a fresh start (modules loaded anew, every\n"
+                    "variable at zero), prints every failed expect as FILE:LINE, and closes\n"
+                    "with 'N passed, M failed'.\n",
+     .options = {&kGauges, &kStrict},
+     .exit_status = "0 all passed, 1 an expect failed, 2 a script could not run",
+     .more_help = script::write_command_list,
+     .handler = run},
+    {.name = "inspect",
+     .operands = "MODULE.gau...",
+     .least_operands = 1,
+     .most_operands = SIZE_MAX,
+     .summary = "list a module's gauges, resources and version data",
+     .description = "Lists each module's gauges, bitmaps, manifest and version data, for the\n"
+                    "native and the Windows build alike. A Windows module's code is never run;\n"
+                    "a native one is loaded to list its gauges.\n",
+     .options = {&kGuide},
+     .exit_status = "0 every file read, 1 a file could not be read",
+     .handler = inspect},
+    {.name = "render",
+     .summary = "draw a panel to PNG",
+     .description = "Draws a panel file's visible windows to a PNG picture.\n",
+     .options = {&kPanel, &kOut, &kNight, &kTicks, &kLive, &kOutlineMouse, &kScale, &kGauges, &kStrict, &kGallery},
+     .exit_status = "0 the picture was written, 2 it was not",
+     .handler = render},
+    {.name = "serve",
+     .summary = "a live panel in the browser",
+     .description = "Runs a panel live with the built-in aircraft and shows it in the browser:\n"
+                    "needles move, clicks and held buttons reach the gauges, tooltips show\n"
+                    "under the pointer, and the recent key events are listed. Serves on\n"
+                    "127.0.0.1 only and prints the address to open; Ctrl-C stops it.\n",
+     .options = {&kPanel, &kPort, &kNight, &kGauges},
+     .handler = serve},
+    {.name = "edit",
+     .operands = "PANEL.cfg LINE...",
+     .least_operands = 1,
+     .most_operands = SIZE_MAX,
+     .summary = "set, add or remove gauge lines, keeping every other byte",
+     .description = "Sets, adds or removes gauge lines of one window of a panel file and writes\n"
+                    "it back with every other byte as it was: comments, blank lines, spacing,\n"
+                    "key case, order, CRLF or LF line ends. The file is replaced whole or not\n"
+                    "at all (a temporary file beside it, then renamed). Each changed line is\n"
+                    "printed as FILE:LINE.\n",
+     .options = {&kWindow, &kBackup},
+     .exit_status = "0 written, 2 refused and nothing written",
+     .more_help = write_edit_line_help,
+     .handler = edit},
+};
+
+void write_usage(std::ostream& out) {
+  out << "usage: panelhost VERB [OPTIONS] ...\n"
+         "       panelhost --version\n"
+         "\n"
+         "Previews, drives and tests gauge modules without the simulator.\n"
+         "\n"
+         "verbs:\n";
+  auto left = [](const Verb& verb) { return std::string(verb.name) + (verb.operands.empty() ? "" : " " + std::string(verb.operands)); };
+  size_t width = 0;
+  for (const Verb& verb : kVerbs) width = std::max(width, left(verb).size());
+  for (const Verb& verb : kVerbs) out << "  " << left(verb) << std::string(width + 3 - left(verb).size(), ' ') << verb.summary << "\n";
+  out << "\n'panelhost VERB --help' tells more about each verb.\n";
+}
+
+const Verb* find_verb(std::string_view name) {
+  for (const Verb& verb : kVerbs) {
+    if (verb.name == name) return &verb;
   }
-  if (args[0] == "--guide") return modfile::write_guide({args.begin() + 1, args.end()}, out, err);
-  int status = 0;
-  for (const std::string& path : args) {
-    if (modfile::inspect(path, out, err) != 0) status = 1;
+  return nullptr;
+}
+
+bool wants_help(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--") return false;
+    if (a == "--help" || a == "-h") return true;
   }
-  return status;
+  return false;
 }
 
 }  // namespace
@@ -247,28 +244,36 @@ std::string default_gauges_dir() {
 
 int main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
-    err << kUsage;
+    write_usage(err);
     return 2;
   }
-  const std::string& verb = args[0];
-  const std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (verb == "--help" || verb == "-h" || verb == "help") {
-    out << kUsage;
+  const std::string& word = args[0];
+  if (word == "--version" || word == "-V") {
+    out << "panelhost " << PANELHOST_VERSION << "\n";
     return 0;
   }
-  if (verb == "run") return run(rest, out, err);
-  if (verb == "inspect") return inspect(rest, out, err);
-  if (verb == "render") return render(rest, out, err);
-  if (verb == "serve") {
-#ifndef PANELHOST_NO_DRAWING
-    return serve::serve_command(rest, default_gauges_dir(), out, err);
-#else
-    err << "panelhost serve: this 32-bit host runs modules but does not draw; use the native panelhost\n";
-    return 2;
-#endif
+  if (word == "--help" || word == "-h" || word == "help") {
+    const Verb* verb = args.size() > 1 ? find_verb(args[1]) : nullptr;
+    verb ? verb->write_help(out) : write_usage(out);
+    return 0;
   }
-  err << "panelhost: unknown verb '" << verb << "'\n" << kUsage;
-  return 2;
+  const Verb* verb = find_verb(word);
+  if (!verb) {
+    std::vector<std::string_view> names;
+    for (const Verb& v : kVerbs) names.push_back(v.name);
+    err << "panelhost: unknown verb '" << word << "'";
+    if (auto near = nearest_name(word, std::span<const std::string_view>(names))) err << "; did you mean " << *near << "?";
+    err << " ('panelhost --help' lists the verbs)\n";
+    return 2;
+  }
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (wants_help(rest)) {
+    verb->write_help(out);
+    return 0;
+  }
+  const std::optional<Arguments> arguments = verb->parse(rest, kVerbs, err);
+  if (!arguments) return 2;
+  return verb->handler(*arguments, out, err);
 }
 
 }  // namespace host::cli

@@ -1,7 +1,5 @@
 // panelhost: previews, drives and tests gauge modules without the simulator.
-#include <unistd.h>
-
-#include <cstring>
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,6 +7,8 @@
 #include "cli.h"
 
 int main(int argc, char** argv) {
+  // A file size limit then fails the write, which is reported, instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   return host::cli::main(args, std::cout, std::cerr);
 }

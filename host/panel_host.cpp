@@ -8,6 +8,9 @@
 #include "help_texts.h"
 #include "module_code.h"
 #include "mouse.h"
+#include "nearest_name.h"
+#include "panel/windows_path.h"
+#include "printable.h"
 #include "tooltip_format.h"
 
 namespace host {
@@ -34,14 +37,18 @@ PanelHost::~PanelHost() {
 }
 
 LoadedModule& PanelHost::module(std::string_view name) {
-  if (auto found = modules_.find(name); found != modules_.end()) return *found->second;
-  if (name.empty() || name.find("..") != std::string_view::npos) {
-    throw HostError("bad module name '" + std::string(name) + "'");
+  if (auto found = modules_by_name_.find(name); found != modules_by_name_.end()) return *found->second;
+  if (name.empty() || name.find('\0') != std::string_view::npos || name.find("..") != std::string_view::npos) throw HostError("bad module name '" + printable(name) + "'");
+  const std::optional<std::string> path = find_as_windows_does(gauges_dir_, std::string(name) + ".gau");
+  if (!path) throw ModuleNotFound(std::string(name), gauges_dir_);
+  if (auto same_file = modules_.find(*path); same_file != modules_.end()) {
+    return *modules_by_name_.emplace(std::string(name), same_file->second.get()).first->second;
   }
   active_host_ = this;
-  auto loaded = LoadedModule::load(gauges_dir_ + "/" + std::string(name) + ".gau", panels());
+  auto loaded = LoadedModule::load(*path, panels());
   LoadedModule& result = *loaded;
-  modules_.emplace(std::string(name), std::move(loaded));
+  modules_.emplace(*path, std::move(loaded));
+  modules_by_name_.emplace(std::string(name), &result);
   all_images_.add(result.image());
   result.start();
   return result;
@@ -51,7 +58,13 @@ GaugeInstance& PanelHost::place(std::string_view module_name, std::string_view g
   LoadedModule& loaded = module(module_name);
   const GaugeView* view = loaded.find_gauge(gauge_name);
   if (!view) {
-    throw HostError(loaded.path() + ": no gauge named \"" + std::string(gauge_name) + "\"");
+    std::vector<std::string> names;
+    for (const GaugeView& gauge : loaded.gauges()) names.push_back(gauge.name);
+    std::string message = "module " + printable(module_name) + " has no gauge '" + printable(gauge_name) + "'";
+    if (const auto nearest = nearest_name(gauge_name, names)) message += "; did you mean '" + *nearest + "'?";
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    throw GaugeNotFound(message + " (it has: " + list + ")", std::string(gauge_name));
   }
   auto instance = std::make_unique<GaugeInstance>();
   instance->module = &loaded;

@@ -13,6 +13,7 @@
 #include "calibration.h"
 #include "module_loader.h"
 #include "named_variables.h"
+#include "printable.h"
 #include "variables.h"
 
 namespace host {
@@ -20,6 +21,21 @@ namespace host {
 class HostError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// No file in the gauges folder answers to the module name.
+class ModuleNotFound : public HostError {
+ public:
+  ModuleNotFound(std::string module, const std::string& folder)
+      : HostError("no module file '" + printable(module) + ".gau' in " + printable(folder)), module(std::move(module)) {}
+  std::string module;
+};
+
+// The module is there but has no gauge of that name.
+class GaugeNotFound : public HostError {
+ public:
+  GaugeNotFound(const std::string& message, std::string gauge) : HostError(message), gauge(std::move(gauge)) {}
+  std::string gauge;
 };
 
 // What the host keeps per element of a placed gauge.
@@ -95,9 +111,13 @@ class PanelHost {
   void set_evaluator(ExpressionEvaluator* evaluator) { evaluator_ = evaluator; }
   void set_simulation(Simulation* simulation) { simulation_ = simulation; }
 
-  // The module MODULE.gau from the gauges folder, loaded on first use.
+  // The module MODULE.gau from the gauges folder, loaded on first use. The
+  // name is found as Windows finds files: any case, "sub\\name" or "sub/name"
+  // for a subfolder; two spellings of one file are one module. Throws
+  // ModuleNotFound when no file answers.
   LoadedModule& module(std::string_view name);
-  // Builds one instance of MODULE!GAUGE and sends it service message 4.
+  // Builds one instance of MODULE!GAUGE and sends it service message 4. The
+  // gauge name must match exactly; GaugeNotFound names the nearest one.
   GaugeInstance& place(std::string_view module_name, std::string_view gauge_name, std::string alias = {});
   // MODULE!GAUGE, MODULE!GAUGE#N or an alias; null when nothing answers to it.
   GaugeInstance* find(std::string_view handle);
@@ -146,7 +166,8 @@ class PanelHost {
   static inline PanelHost* active_host_ = nullptr;
 
   std::string gauges_dir_;
-  std::map<std::string, std::unique_ptr<LoadedModule>, std::less<>> modules_;
+  std::map<std::string, std::unique_ptr<LoadedModule>, std::less<>> modules_;  // by file path
+  std::map<std::string, LoadedModule*, std::less<>> modules_by_name_;         // as panels spell them
   ModuleImage all_images_;  // every loaded module's ranges, for the pointer checks
   struct KnownString {
     const char* text = nullptr;

@@ -1,6 +1,10 @@
 #include "session.h"
 
+#include <filesystem>
+#include <map>
 #include <ostream>
+
+#include "printable.h"
 
 namespace host {
 
@@ -10,37 +14,114 @@ Session::Session(std::string gauges_dir) : host_(std::move(gauges_dir)), variabl
   aircraft_.set_window_toggle([this](uint32_t ident) { toggle_window(ident); });
 }
 
-void Session::load_panel(const std::string& path, bool strict, std::ostream& warnings) {
-  PanelConfig config = read_panel_config(path);
-  auto warn = [&](const std::string& where, const std::string& message) {
-    if (strict) throw PanelError(where + ": " + message);
-    warnings << where << ": warning: " << message << "\n";
-  };
-  for (const PanelWarning& warning : config.warnings) warn(warning.file + ":" + std::to_string(warning.line), warning.message);
+void Session::warn(const PanelWarning& warning, bool strict, std::ostream& out) {
+  if (strict) throw PanelError(to_string(warning));
+  out << warning.file << ":" << warning.line << ": warning: " << warning.message << "\n";
+  warnings_.push_back(warning);
+}
 
+void Session::load_panel(const std::string& path, const PanelLoadOptions& options, std::ostream& out) {
+  PanelConfig config = read_panel_config(path);
+  for (const PanelWarning& warning : config.warnings) warn(warning, options.strict, out);
+  place_gauges(config, options.strict, out);
+  shape_windows(config, options.strict, out);
+  visible_.clear();
+  for (size_t i = 0; i < config.windows.size(); ++i) {
+    const PanelWindow& window = config.windows[i];
+    if (visible_.size() <= size_t(window.index)) visible_.resize(size_t(window.index) + 1, false);
+    visible_[size_t(window.index)] = window.visible && !shapes_[i].too_large;
+  }
+  panel_ = std::move(config);
+  const std::string aircraft = options.aircraft.empty() ? aircraft_config_beside(path) : options.aircraft;
+  if (!aircraft.empty()) load_aircraft(aircraft, options.strict, out);
+}
+
+void Session::load_aircraft(const std::string& path, bool strict, std::ostream& out) {
+  std::vector<PanelWarning> warnings;
+  const AircraftSpec spec = read_aircraft_config(path, warnings);
+  for (const PanelWarning& warning : warnings) warn(warning, strict, out);
+  aircraft_.load(spec);
+}
+
+void Session::place_gauges(const PanelConfig& config, bool strict, std::ostream& out) {
+  struct Missing {
+    int first_line = 0;
+    std::vector<int> lines;
+    std::string message;
+  };
+  std::map<std::string, Missing> missing_modules;  // by the module name as written
   for (const PanelWindow& window : config.windows) {
     for (const GaugePlacement& placement : window.gauges) {
       const Placement where{window.index, placement.x.value_or(0), placement.y.value_or(0), placement.width.value_or(0),
                             placement.height.value_or(0)};
       try {
-        GaugeInstance& placed = host_.place(placement.module, placement.gauge);
-        placed.placement = where;
-      } catch (const std::runtime_error& e) {  // a module or gauge that is not there
-        warn(config.path + ":" + std::to_string(placement.line), e.what());
-        missing_.push_back({window.index, where, placement.module + "!" + placement.gauge});
+        host_.place(placement.module, placement.gauge).placement = where;
+      } catch (const ModuleNotFound& e) {
+        Missing& missing = missing_modules[placement.module];
+        if (missing.lines.empty()) missing.first_line = placement.line, missing.message = e.what();
+        missing.lines.push_back(placement.line);
+        missing_.push_back({window.index, where, printable(placement.module + "!" + placement.gauge)});
+      } catch (const std::runtime_error& e) {  // a gauge that is not there, a module that does not load
+        warn({config.path, placement.line, e.what()}, strict, out);
+        missing_.push_back({window.index, where, printable(placement.module + "!" + placement.gauge)});
       }
     }
   }
-  visible_.clear();
-  for (const PanelWindow& window : config.windows) {
-    if (visible_.size() <= size_t(window.index)) visible_.resize(size_t(window.index) + 1, false);
-    visible_[size_t(window.index)] = window.visible;
+  std::vector<PanelWarning> grouped;
+  for (const auto& [module, missing] : missing_modules) {
+    std::string lines;
+    for (int line : missing.lines) lines += (lines.empty() ? "" : ", ") + std::to_string(line);
+    const size_t count = missing.lines.size();
+    grouped.push_back({config.path, missing.first_line,
+                       missing.message + " (wanted by " + std::to_string(count) + (count == 1 ? " gauge line: " : " gauge lines: ") +
+                           lines + ")"});
   }
-  panel_ = std::move(config);
+  std::stable_sort(grouped.begin(), grouped.end(), [](const PanelWarning& a, const PanelWarning& b) { return a.line < b.line; });
+  for (const PanelWarning& warning : grouped) warn(warning, strict, out);
+}
+
+void Session::shape_windows(const PanelConfig& config, bool strict, std::ostream& out) {
+  const std::string folder = std::filesystem::path(config.path).parent_path().string();
+  shapes_.clear();
+  for (const PanelWindow& window : config.windows) {
+    WindowShape shape;
+    if (!window.background.empty()) {
+      std::string problem;
+      shape.background = find_window_background(folder, window.background, problem);
+      if (!shape.background) warn({config.path, window.background_line, problem}, strict, out);
+    }
+    std::vector<UnitRect> gauges;
+    for (const auto& g : host_.instances()) {
+      if (g->placement.window != window.index) continue;
+      const Placement& p = g->placement;
+      gauges.push_back(placed_rect(p.x, p.y, p.width, p.height, g->width, g->height, g->gauge->header->default_width_mm));
+    }
+    for (const MissingGauge& m : missing_) {
+      if (m.window != window.index) continue;
+      const Placement& p = m.placement;
+      gauges.push_back({double(p.x), double(p.y), p.width > 0 ? p.width : kMissingGaugeSize,
+                        p.height > 0 ? p.height : kMissingGaugeSize});
+    }
+    shape.size = window_size(window, shape.background, gauges);
+    shape.too_large = window.too_large;
+    if (!shape.too_large && (shape.size.width > kMaxWindowSide || shape.size.height > kMaxWindowSide)) {
+      shape.too_large = true;
+      warn({config.path, window.size_line ? window.size_line : window.line,
+            "[Window" + std::string(window.index < 10 ? "0" : "") + std::to_string(window.index) + "] would be " +
+                std::to_string(shape.size.width) + " x " + std::to_string(shape.size.height) + " units, larger than " +
+                std::to_string(kMaxWindowSide) + " a side; this window is not drawn"},
+           strict, out);
+    }
+    shapes_.push_back(std::move(shape));
+  }
 }
 
 void Session::set_window_visible(size_t window, bool visible) {
-  if (window < visible_.size()) visible_[window] = visible;
+  if (window >= visible_.size() || !panel_) return;
+  for (size_t i = 0; i < panel_->windows.size(); ++i) {
+    if (size_t(panel_->windows[i].index) == window && shapes_[i].too_large) return;  // never drawn
+  }
+  visible_[window] = visible;
 }
 
 void Session::toggle_window(uint32_t ident) {

@@ -1,5 +1,6 @@
 // One panel session: the host, the built-in aircraft behind it and, when one
-// is loaded, the panel file's windows. Scripts, render and serve each run one.
+// is loaded, the panel file's windows with their backgrounds and sizes.
+// Scripts, render, serve and check each run one.
 #pragma once
 
 #include <iosfwd>
@@ -7,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "aircraft/aircraft_config.h"
 #include "aircraft/aircraft_model.h"
 #include "aircraft/aircraft_variables.h"
 #include "panel/panel_config.h"
+#include "panel/window_background.h"
+#include "panel/window_geometry.h"
 #include "panel_host.h"
 
 namespace host {
@@ -19,6 +23,20 @@ struct MissingGauge {
   int window;
   Placement placement;
   std::string what;
+};
+
+// A loaded window's picture and its size in its own units.
+struct WindowShape {
+  WindowSize size;
+  std::optional<WindowBackground> background;
+  bool too_large = false;  // past what can be drawn: never shown
+};
+
+struct PanelLoadOptions {
+  bool strict = false;  // the first warning throws PanelError instead
+  // The aircraft behind the panel: this aircraft.cfg, or when empty the one
+  // beside the panel's folder if there is one (else the built-in aircraft).
+  std::string aircraft;
 };
 
 class Session {
@@ -31,22 +49,36 @@ class Session {
   AircraftVariables& variables() { return variables_; }
   AircraftModel& aircraft() { return aircraft_; }
 
-  // Places every gauge of the panel file. Unusable lines and gauges that cannot
-  // be found are warnings written to `warnings`; with `strict` the first one
-  // throws PanelError instead.
-  void load_panel(const std::string& path, bool strict, std::ostream& warnings);
+  // Places every gauge of the panel file and takes its aircraft. Unusable
+  // lines, missing modules (one warning each, with the lines that want them),
+  // gauges that cannot be found and unreadable backgrounds are warnings,
+  // written to `out` as FILE:LINE: warning: ... and kept in warnings().
+  void load_panel(const std::string& path, const PanelLoadOptions& options, std::ostream& out);
+  void load_panel(const std::string& path, bool strict, std::ostream& out) { load_panel(path, {strict, {}}, out); }
+  // Takes an aircraft.cfg's engines and tanks (fuel loaded) for the aircraft.
+  void load_aircraft(const std::string& path, bool strict, std::ostream& out);
+
   const std::optional<PanelConfig>& panel() const { return panel_; }
+  const std::vector<PanelWarning>& warnings() const { return warnings_; }
   const std::vector<MissingGauge>& missing_gauges() const { return missing_; }
+  // The shape of a window of the loaded panel, by its position in panel()->windows.
+  const WindowShape& window_shape(size_t position) const { return shapes_.at(position); }
   bool window_visible(size_t window) const { return window < visible_.size() && visible_[window]; }
   void set_window_visible(size_t window, bool visible);
   // Key event 66506 with a window's ident shows or hides that window.
   void toggle_window(uint32_t ident);
 
  private:
+  void warn(const PanelWarning& warning, bool strict, std::ostream& out);
+  void place_gauges(const PanelConfig& config, bool strict, std::ostream& out);
+  void shape_windows(const PanelConfig& config, bool strict, std::ostream& out);
+
   PanelHost host_;
   AircraftVariables variables_;
   AircraftModel aircraft_{host_.tokens(), variables_};
   std::optional<PanelConfig> panel_;
+  std::vector<PanelWarning> warnings_;
+  std::vector<WindowShape> shapes_;
   std::vector<bool> visible_;
   std::vector<MissingGauge> missing_;
 };

@@ -58,18 +58,16 @@ constexpr uint32_t kTogglePanelWindow = 66506;
 constexpr int kStarterEngagedTicks = 4;  // a held button re-engages it every tick
 constexpr double kDefaultThrottlePercent = 45;
 
+// The aircraft variables of each tank, in kTankKeys order, and its side.
 struct Tank {
   const char* name;
-  double capacity, initial;  // gallons
-  int side;                  // 0 left, 1 right, -1 centre line
+  int side;  // 0 left, 1 right, -1 centre line
 };
-// Tips and aux tanks feed before the mains; the centre and external positions
-// of this airframe are fitted partly.
-constexpr Tank kTanks[] = {
-    {"LEFT MAIN", 300, 270, 0},  {"RIGHT MAIN", 300, 270, 1}, {"LEFT AUX", 150, 100, 0}, {"RIGHT AUX", 150, 100, 1},
-    {"LEFT TIP", 60, 60, 0},     {"RIGHT TIP", 60, 60, 1},    {"CENTER", 200, 120, -1},  {"CENTER2", 100, 40, -1},
-    {"CENTER3", 0, 0, -1},       {"EXTERNAL1", 0, 0, -1},     {"EXTERNAL2", 0, 0, -1},
+constexpr Tank kTanks[kTankCount] = {
+    {"LEFT MAIN", 0}, {"RIGHT MAIN", 1}, {"LEFT AUX", 0}, {"RIGHT AUX", 1}, {"LEFT TIP", 0},   {"RIGHT TIP", 1},
+    {"CENTER", -1},   {"CENTER2", -1},   {"CENTER3", -1}, {"EXTERNAL1", -1}, {"EXTERNAL2", -1},
 };
+constexpr uint32_t kBatteryToken = 364;  // the master battery switch's state
 constexpr int kFeedOrder[] = {4, 2, 0, 5, 3, 1};  // tip, aux, main: left then right
 
 std::string tank_variable(const Tank& tank, const char* what) { return std::string("FUEL TANK ") + tank.name + " " + what; }
@@ -128,28 +126,48 @@ std::string AircraftModel::describe(const KeyEvent& event) {
   return {};
 }
 
-void AircraftModel::go_live() {
-  live_ = true;
-  for (int e = 0; e < kEngines; ++e) {
-    const EngineTokens& t = kEngineTokens[e];
-    engines_[e] = {};
-    tokens_.set(t.rpm, 0);
-    tokens_.set(t.manifold_pressure, 29.92 * kPsfPerInHg);  // standing still: ambient pressure
-    tokens_.set(t.fuel_flow, 0);
-    tokens_.set(t.oil_pressure, 0);
-    tokens_.set(t.oil_temperature, rankine_from_celsius(15));
-    tokens_.set(t.cylinder_head_temperature, 59);
-    tokens_.set(t.starter, 0);
-    tokens_.set(t.left_magneto, 0);
-    tokens_.set(t.right_magneto, 0);
-    tokens_.set(t.fuel_selector, 1);  // both
-  }
+void AircraftModel::load(const AircraftSpec& spec) {
+  spec_ = spec;
+  spec_.engines = std::clamp(spec_.engines, 0, kEngines);
+  for (int e = spec_.engines; e < kEngines; ++e) stop_engine(e, 0);
+  load_fuel();
+}
+
+void AircraftModel::load_fuel() {
   for (size_t i = 0; i < tanks_.size(); ++i) {
-    tanks_[i].capacity.set(kTanks[i].capacity);
-    tanks_[i].quantity.set(kTanks[i].initial);
+    const TankSpec& tank = spec_.tanks[i];
+    tanks_[i].capacity.set(tank.fitted ? tank.usable : 0);
+    tanks_[i].quantity.set(tank.fitted ? std::min(tank.load, tank.usable) : 0);
   }
   update_fuel_totals();
 }
+
+// Standing still: the engine's tokens as a cold engine shows them, or all 0
+// for an engine the aircraft does not have.
+void AircraftModel::stop_engine(int e, double ambient_manifold_pressure) {
+  const EngineTokens& t = kEngineTokens[e];
+  const bool fitted = e < spec_.engines;
+  engines_[e] = {};
+  tokens_.set(t.rpm, 0);
+  tokens_.set(t.manifold_pressure, ambient_manifold_pressure);
+  tokens_.set(t.fuel_flow, 0);
+  tokens_.set(t.oil_pressure, 0);
+  tokens_.set(t.oil_temperature, fitted ? rankine_from_celsius(15) : 0);
+  tokens_.set(t.cylinder_head_temperature, fitted ? 59 : 0);
+  tokens_.set(t.starter, 0);
+  tokens_.set(t.left_magneto, 0);
+  tokens_.set(t.right_magneto, 0);
+  tokens_.set(t.fuel_selector, fitted ? 1 : 0);  // both
+}
+
+void AircraftModel::go_live() {
+  live_ = true;
+  for (int e = 0; e < kEngines; ++e) stop_engine(e, e < spec_.engines ? 29.92 * kPsfPerInHg : 0);
+  tokens_.set(kBatteryToken, 0);
+  load_fuel();
+}
+
+bool AircraftModel::battery_on() const { return tokens_.get(kBatteryToken) > 0.5; }
 
 void AircraftModel::set_magnetos(int engine, int position) {
   tokens_.set(kEngineTokens[engine].left_magneto, (position & 2) ? 1 : 0);
@@ -193,7 +211,7 @@ void AircraftModel::on_tick() {
   for (int e = 0; e < kEngines; ++e) {
     Engine& engine = engines_[e];
     if (engine.starter_ticks > 0 && --engine.starter_ticks == 0) tokens_.set(kEngineTokens[e].starter, 0);
-    if (live_) run_engine(e);
+    if (live_ && e < spec_.engines) run_engine(e);
   }
   if (live_) update_fuel_totals();
 }
@@ -203,7 +221,8 @@ void AircraftModel::run_engine(int e) {
   Engine& engine = engines_[e];
   const bool both_magnetos = tokens_.get(t.left_magneto) > 0.5 && tokens_.get(t.right_magneto) > 0.5;
   const bool any_magneto = tokens_.get(t.left_magneto) > 0.5 || tokens_.get(t.right_magneto) > 0.5;
-  const bool cranking = engine.starter_ticks > 0;
+  // The starter motor is electric: it turns only while the battery is on.
+  const bool cranking = engine.starter_ticks > 0 && battery_on();
   double rpm = tokens_.get(t.rpm);
   if (!std::isfinite(rpm)) rpm = 0;
 
@@ -243,6 +262,7 @@ double AircraftModel::burn(int engine, double gallons) {
   double supplied = 0;
   for (int index : kFeedOrder) {
     const Tank& tank = kTanks[index];
+    if (!spec_.tanks[size_t(index)].fitted) continue;
     if ((selector == 2 && tank.side != 0) || (selector == 3 && tank.side != 1)) continue;
     AircraftVariables::Kept& quantity_left = tanks_[size_t(index)].quantity;
     const double quantity = quantity_left.get();

@@ -1,6 +1,7 @@
-// The built-in aircraft: a four-engine piston aircraft with eleven fuel tanks.
-// It acts on every key event the modules send and, when live, runs its engines
-// and burns fuel with every tick. Its state lives in the token and aircraft
+// The built-in aircraft: up to four piston engines and the eleven fuel tanks
+// the gauges know, as a stand-in of its own or as an author's aircraft.cfg
+// describes them. It acts on every key event the modules send and, when live,
+// runs its engines and burns fuel with every tick. Its state lives in the token and aircraft
 // variables themselves, so a script can set any of them between ticks.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "aircraft/aircraft_config.h"
 #include "aircraft/aircraft_variables.h"
 #include "panel_host.h"
 #include "variables.h"
@@ -25,7 +27,14 @@ class AircraftModel : public Simulation {
   // A panel window's visibility toggles when its ident comes with key event 66506.
   void set_window_toggle(std::function<void(uint32_t ident)> toggle) { window_toggle_ = std::move(toggle); }
 
-  // Live: cold and dark with the default fuel load, then running with every tick.
+  // Takes the engines and tanks of `spec` and loads its fuel: the tanks'
+  // capacities and quantities are set at once, static or live. Engines it
+  // does not have read 0 and never start.
+  void load(const AircraftSpec& spec);
+  const AircraftSpec& spec() const { return spec_; }
+
+  // Live: cold and dark (battery off) with the aircraft's fuel load, then
+  // running with every tick.
   void go_live();
   void go_static() { live_ = false; }  // everything stays as it stands
   bool live() const { return live_; }
@@ -42,6 +51,7 @@ class AircraftModel : public Simulation {
   // them ("engine 2 starter"); empty for an event it does not know.
   static std::string describe(const KeyEvent& event);
   bool running(int engine) const { return engines_[engine].running; }
+  bool battery_on() const;
 
  private:
   struct Engine {
@@ -52,6 +62,8 @@ class AircraftModel : public Simulation {
   void run_engine(int engine);
   double burn(int engine, double gallons);  // what the selected tanks could give
   void update_fuel_totals();
+  void load_fuel();
+  void stop_engine(int engine, double ambient_manifold_pressure);
 
   TokenVariables& tokens_;
   AircraftVariables& variables_;
@@ -62,7 +74,8 @@ class AircraftModel : public Simulation {
   struct GroupVariables {
     AircraftVariables::Kept quantity, capacity;
   };
-  std::vector<TankVariables> tanks_;    // as kTanks
+  AircraftSpec spec_ = built_in_aircraft();
+  std::vector<TankVariables> tanks_;    // as kTankKeys
   std::vector<GroupVariables> groups_;  // left, right, all
   std::vector<AircraftVariables::Kept> throttles_;
   AircraftVariables::Kept tailwheel_lock_;

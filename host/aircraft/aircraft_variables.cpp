@@ -68,6 +68,12 @@ std::optional<double> AircraftVariables::get(std::string_view name, std::string_
   return from_canonical(found->canonical, found->kind, unit);
 }
 
+std::vector<std::string> AircraftVariables::names() const {
+  std::vector<std::string> names;
+  for (const auto& [name, value] : values_) names.push_back(name);
+  return names;
+}
+
 std::optional<double> AircraftVariables::evaluate(std::string_view expression, TextAt text) {
   return evaluate_calculator(expression, *this, text);
 }

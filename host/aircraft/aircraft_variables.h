@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "calculator.h"
 #include "named_variables.h"
@@ -32,6 +33,10 @@ class AircraftVariables : public ExpressionEvaluator, public VariableSource {
   void set_canonical(std::string_view name, double value, UnitKind kind);
   void forget(std::string_view name);
   std::optional<double> get(std::string_view name, std::string_view unit) const;
+  // Whether a variable of that name is held (known or made unknown), and every
+  // name held, as normalized: for messages about a name that is not.
+  bool holds(std::string_view name) const { return find(name) != nullptr; }
+  std::vector<std::string> names() const;
 
   // A variable the aircraft itself keeps, found once and then read and
   // written every tick without a lookup. It stays valid for the life of

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "dib.h"
+#include "gauge_guide.h"
+#include "printable.h"
 #include "module_file.h"
 #include "version_info.h"
 
@@ -28,18 +30,35 @@ std::string language_text(uint16_t language) {
   return text;
 }
 
+std::string kind_name(uint32_t kind) {
+  switch (kind) {
+    case 0: return "image";
+    case 1: return "needle";
+    case 4: return "icon";
+    default: return "kind " + std::to_string(kind);
+  }
+}
+
+// "0 image, 1 needle, 2 needle, 3 image": what a script's DEPTH reaches.
+std::string depths(const GaugeSummary& g) {
+  std::string text;
+  for (size_t d = 0; d < g.element_kinds.size(); ++d) text += (d ? ", " : "") + std::to_string(d) + " " + kind_name(g.element_kinds[d]);
+  return text;
+}
+
+// The default width is in the panel window's units (those of its size_mm).
 void print_gauges(const ModuleFile& module, std::ostream& out) {
   size_t width = 0;
   for (const GaugeSummary& g : module.gauges) width = std::max(width, g.name.size());
-  out << "gauges (" << module.gauges.size() << "):\n";
+  out << "gauges (" << module.gauges.size() << "), default width, picture size, element depths:\n";
   for (const GaugeSummary& g : module.gauges) {
     char figures[96];
     if (g.width_px > 0) {
-      std::snprintf(figures, sizeof figures, "%4u mm   %d x %d px", g.width_mm, g.width_px, g.height_px);
+      std::snprintf(figures, sizeof figures, "width %3u   %d x %d px", g.width_mm, g.width_px, g.height_px);
     } else {
-      std::snprintf(figures, sizeof figures, "%4u mm   root bitmap %s missing", g.width_mm, resource_id(g.root_bitmap).c_str());
+      std::snprintf(figures, sizeof figures, "width %3u   root bitmap %s missing", g.width_mm, resource_id(g.root_bitmap).c_str());
     }
-    out << "  " << padded(g.name, width) << figures << "\n";
+    out << "  " << padded(g.name, width) << "  " << figures << "   depths: " << depths(g) << "\n";
   }
 }
 
@@ -99,6 +118,13 @@ void print_version(const ModuleFile& module, std::ostream& out) {
   if (!found) out << "version: none\n";
 }
 
+// Names and text come from the file: each line goes out with its non-printing
+// bytes escaped, so none can garble the terminal or hide the rest of a line.
+void write_printable(std::ostream& out, const std::string& text) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) out << host::printable(line) << "\n";
+}
+
 std::string module_name(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   return name.substr(0, name.rfind('.'));
@@ -122,20 +148,37 @@ int inspect(const std::string& path, std::ostream& out, std::ostream& err) {
       print_manifest_and_others(module, report);
       print_version(module, report);
     });
-    out << report.str();
+    write_printable(out, report.str());
     return 0;
   } catch (const std::exception& e) {
-    err << e.what() << "\n";
+    write_printable(err, e.what());
     return 1;
   }
 }
 
+// Every line of `text` indented by `indent`.
+std::string indented(std::string_view text, const std::string& indent) {
+  std::string result;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    result += indent + std::string(text.substr(start, end - start)) + "\n";
+    start = end + 1;
+  }
+  return result;
+}
+
 int write_guide(const std::vector<std::string>& paths, std::ostream& out, std::ostream& err) {
-  out << "Gauges of the ovk piston modules\n"
-         "================================\n\n"
-         "Copy the .gau files into the simulator's gauge folder, then place gauges in\n"
-         "a panel.cfg window with the lines below (x, y and the width are in the\n"
-         "window's units; leave out the width and a gauge takes its default).\n";
+  out << "Gauges of the ovk piston modules (written by panelhost " << PANELHOST_VERSION << ")\n"
+         "====================================================================\n\n"
+         "Copy the .gau files into the simulator's gauge folder, then place gauges in a\n"
+         "window of the aircraft's panel.cfg with the lines below. A line reads\n\n"
+         "    gaugeNN=MODULE!GAUGE, X, Y, WIDTH, HEIGHT\n\n"
+         "X, Y, WIDTH and HEIGHT are in the window's own units, those of its size_mm line:\n"
+         "in a window with size_mm=1000,750, X runs from 0 to 1000 to the right and Y from\n"
+         "0 to 750 down. Leave out WIDTH and the gauge takes its default width; leave out\n"
+         "HEIGHT and it keeps its proportions. Each gauge line of a window takes its own\n"
+         "number NN: gauge00, gauge01, and so on.\n";
   int status = 0;
   for (const std::string& path : paths) {
     try {
@@ -145,17 +188,24 @@ int write_guide(const std::vector<std::string>& paths, std::ostream& out, std::o
       for (const Resource& r : module.resources) {
         if (r.type.is(kVersionResource)) description = in_context(path, [&] { return parse_version_info(r.data).value("FileDescription"); });
       }
-      out << "\n" << name << ".gau: " << description << "\n";
+      std::ostringstream entry;
+      entry << "\n" << name << ".gau: " << description << "\n" << indented(module_guide(name), "  ");
       for (size_t i = 0; i < module.gauges.size(); ++i) {
         const GaugeSummary& g = module.gauges[i];
         char number[8];
         std::snprintf(number, sizeof number, "%02zu", i % 100);
-        out << "  gauge" << number << "=" << name << "!" << g.name << ", 0, 0, " << g.width_mm << "    // default width " << g.width_mm << " mm";
-        if (g.width_px > 0) out << ", drawn " << g.width_px << " x " << g.height_px << " px";
-        out << "\n";
+        entry << "\n  gauge" << number << "=" << name << "!" << g.name << ", 0, 0, " << g.width_mm << "\n";
+        entry << "      default width " << g.width_mm << " units";
+        if (g.width_px > 0) entry << "; " << g.width_px << " x " << g.height_px << " pixels at its own size";
+        entry << "\n";
+        std::string_view text = gauge_guide(name, g.name);
+        std::string engine;
+        if (text.empty() && g.name.starts_with("engine") && g.name.size() == 7) text = engine = "engine " + g.name.substr(6);
+        entry << indented(text, "      ");
       }
+      write_printable(out, entry.str());
     } catch (const std::exception& e) {
-      err << e.what() << "\n";
+      write_printable(err, e.what());
       status = 1;
     }
   }

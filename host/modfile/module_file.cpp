@@ -12,6 +12,7 @@ namespace modfile {
 
 namespace {
 constexpr std::streamsize kMaxFileSize = 64 << 20;
+constexpr size_t kMaxChainDepth = 64;
 
 class LinkageReader {
  public:
@@ -47,6 +48,17 @@ class LinkageReader {
     const uint64_t root = image_.pointer_at(list);
     need(root, layout_.element_size, named + ": root element");
     summary.root_bitmap = image_.u32_at(root + layout_.element_bitmap);
+    // Each element has at most one child: the chain is the gauge's drawing order.
+    for (uint64_t element = root; element != 0;) {
+      const std::string at = named + ": element at depth " + std::to_string(summary.element_kinds.size());
+      if (summary.element_kinds.size() == kMaxChainDepth) throw FormatError(named + ": element chain deeper than 64 (a loop?)");
+      need(element, layout_.element_size, at);
+      summary.element_kinds.push_back(image_.u32_at(element));
+      const uint64_t children = image_.pointer_at(element + layout_.element_children);
+      if (children == 0) break;
+      need(children, layout_.pointer_size, at + ": child list");
+      element = image_.pointer_at(children);
+    }
     return summary;
   }
 
@@ -81,6 +93,20 @@ void read_elf(const ByteReader& file, ModuleFile& module) {
 void require_export(const ModuleFile& module, const std::string& name) {
   if (std::find(module.exports.begin(), module.exports.end(), name) == module.exports.end()) {
     throw FormatError("does not export " + name + ", so it is not a gauge module");
+  }
+}
+
+// Drawing keeps every bitmap in three looks of four bytes a pixel, and a file
+// of a few megabytes of one-bit bitmaps would ask for gigabytes: together a
+// module's bitmaps may hold as many pixels as one bitmap of the largest size.
+void check_bitmap_total(const ModuleFile& module) {
+  constexpr uint64_t kMaxPixels = uint64_t(kMaxBitmapSide) * kMaxBitmapSide;
+  uint64_t pixels = 0;
+  for (const Resource& r : module.resources) {
+    if (!r.type.is(kBitmapResource)) continue;
+    const BitmapSize size = read_bitmap_size(r.data, "bitmap " + (r.name.is_number() ? resource_id(r.name.number()) : r.name.text));
+    pixels += uint64_t(size.width) * uint64_t(size.height);
+    if (pixels > kMaxPixels) throw FormatError("bitmaps add up to more than " + std::to_string(kMaxPixels) + " pixels");
   }
 }
 
@@ -130,6 +156,7 @@ ModuleFile parse_module_file(std::span<const uint8_t> bytes, const std::string& 
     } else {
       throw FormatError("not a module file (neither ELF nor PE)");
     }
+    check_bitmap_total(module);
     require_export(module, "ImportTable");
     require_export(module, "Linkage");
     size_gauges(module);

@@ -21,6 +21,7 @@ struct GaugeSummary {
   uint32_t width_mm = 0;
   uint32_t root_bitmap = 0;
   int width_px = 0, height_px = 0;  // the root bitmap's size; 0 when the module lacks that bitmap
+  std::vector<uint32_t> element_kinds;  // the element chain, root (depth 0) first
 };
 
 struct ModuleFile {
@@ -41,12 +42,12 @@ struct RecordLayout {
   uint64_t pointer_size;
   uint64_t linkage_size, linkage_gauges;
   uint64_t gauge_size, gauge_name, gauge_elements, gauge_width_mm;
-  uint64_t element_size, element_bitmap;
+  uint64_t element_size, element_bitmap, element_children;
 };
 // The shipped 32-bit build: every field four bytes.
-inline constexpr RecordLayout kLayout32 = {4, 28, 24, 52, 4, 8, 40, 36, 4};
+inline constexpr RecordLayout kLayout32 = {4, 28, 24, 52, 4, 8, 40, 36, 4, 28};
 // The native x86-64 build: the same records with eight-byte, aligned pointers.
-inline constexpr RecordLayout kLayout64 = {8, 48, 40, 104, 8, 16, 80, 48, 4};
+inline constexpr RecordLayout kLayout64 = {8, 48, 40, 104, 8, 16, 80, 48, 4, 32};
 
 inline constexpr int kMaxGauges = 256;
 inline constexpr size_t kMaxGaugeName = 256;

@@ -147,6 +147,7 @@ std::vector<Resource> PeImage::resources() const {
   const uint64_t root = directory(2).first;
   if (root == 0) return resources;
   int entries = 0;
+  uint64_t total_bytes = 0;
 
   // An entry's name field: a number, or (high bit set) the offset of a counted UTF-16 string.
   auto name_of = [this, root](uint32_t field) {
@@ -178,6 +179,13 @@ std::vector<Resource> PeImage::resources() const {
         const uint64_t data_entry = rva_offset(root + target, 16, "resource data entry");
         const uint32_t data_rva = file_.u32(data_entry), data_size = file_.u32(data_entry + 4);
         const auto bytes = file_.slice(rva_offset(data_rva, data_size, "resource data"), data_size, "resource data");
+        // Each entry's data is copied out, so entries that share one block
+        // would multiply it; apart, they cannot add up to more than the file.
+        total_bytes += data_size;
+        if (total_bytes > file_.size()) {
+          file_.fail("resource data adds up to more than the whole file (" + std::to_string(file_.size()) +
+                     " bytes): its entries share their data");
+        }
         next.data.assign(bytes.begin(), bytes.end());
         resources.push_back(std::move(next));
       }

@@ -10,35 +10,30 @@
 #include <map>
 #include <sstream>
 
+#include "file_reading.h"
+#include "panel/cfg_text.h"
+
 namespace host {
 namespace {
 
 constexpr int kLastWindow = 63;
 constexpr long long kCoordinateLimit = 100000;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Sections a panel file may carry for views we do not draw.
-constexpr std::string_view kSectionsNotRead[] = {"views", "default view", "color"};
-// Window keys that matter only inside the simulator (bitmaps, menus, stacking).
-constexpr std::string_view kWindowKeysNotRead[] = {"file", "window_size_ratio", "window_size", "pixel_size",
-                                                   "zorder", "sizeable", "nomenu", "type", "child_3d",
-                                                   "render_3d_window", "always_visible", "no_luminous"};
+constexpr std::string_view kSectionsNotRead[] = {"views", "default view"};
+constexpr std::string_view kSectionPrefixesNotRead[] = {"vcockpit", "vpainting"};
+// Window keys that matter only inside the simulator (menus, resizing, the
+// virtual cockpit's textures), accepted without a word; also as prefixes of
+// numbered forms such as texture00.
+constexpr std::string_view kWindowKeysNotRead[] = {
+    "window_size_ratio", "pixel_size", "sizeable", "nomenu", "type", "child_3d", "render_3d_window",
+    "always_visible", "no_luminous", "alpha", "texture", "hidden", "locked", "no_focus", "draw_order",
+    "transparent", "file_night", "file_lit", "file_1024_night", "file_1024_lit"};
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+using cfg::lower;
+using cfg::split_commas;
+using cfg::strip_comment;
+using cfg::trim;
 
 std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -46,10 +41,6 @@ std::string numbered_name(const char* pattern, int number) {
   char name[32];
   std::snprintf(name, sizeof name, pattern, number);
   return name;
-}
-
-std::string_view strip_comment(std::string_view line) {
-  return line.substr(0, std::min(line.find(';'), line.find("//")));
 }
 
 // The number after PREFIX in a lower-case name: ("gauge07", "gauge") gives 7.
@@ -63,16 +54,6 @@ std::optional<int> number_after(std::string_view name, std::string_view prefix) 
     number = number * 10 + (c - '0');
   }
   return number;
-}
-
-std::vector<std::string_view> split_commas(std::string_view text) {
-  std::vector<std::string_view> fields;
-  while (true) {
-    const size_t comma = text.find(',');
-    fields.push_back(trim(text.substr(0, comma)));
-    if (comma == std::string_view::npos) return fields;
-    text.remove_prefix(comma + 1);
-  }
 }
 
 // An integer in [low, high], or nullopt with `problem` saying why not.
@@ -114,25 +95,19 @@ class Reader {
   explicit Reader(const std::string& path) { config_.path = path; }
 
   PanelConfig read(std::string_view text) {
-    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-    int number = 0;
-    while (!text.empty()) {
-      const size_t end = text.find('\n');
-      read_line(++number, text.substr(0, end));
-      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    }
+    cfg::for_each_line(text, [this](int number, std::string_view line) { read_line(number, line); });
     finish();
     return std::move(config_);
   }
 
  private:
-  enum class Section { None, Titles, Window, NotRead };
+  enum class Section { None, Titles, Window, Color, NotRead };
 
   struct WindowBeingRead {
     PanelWindow window;
     std::map<int, GaugePlacement> gauges;  // by NN
     std::map<std::string, int> key_lines;  // first line of each key
-    bool position_from_window_pos = false;
+    std::pair<std::string, int> pictures[2];  // file= and file_1024=, with their lines
   };
 
   void warn(int line, std::string message) { config_.warnings.push_back({config_.path, line, std::move(message)}); }
@@ -151,6 +126,7 @@ class Reader {
       case Section::None: return warn(line, key + ": outside any section");
       case Section::Titles: return read_title(line, key, value);
       case Section::Window: return read_window_key(line, key, value);
+      case Section::Color: return read_color(line, key, value);
       case Section::NotRead: return;
     }
   }
@@ -166,7 +142,10 @@ class Reader {
       section_ = Section::Titles;
     } else if (const auto index = number_after(name, "window")) {
       open_window(line, *index);
-    } else if (name.starts_with("vcockpit") ||
+    } else if (name == "color") {
+      section_ = Section::Color;
+    } else if (std::any_of(std::begin(kSectionPrefixesNotRead), std::end(kSectionPrefixesNotRead),
+                           [&](std::string_view prefix) { return name.starts_with(prefix); }) ||
                std::find(std::begin(kSectionsNotRead), std::end(kSectionsNotRead), name) != std::end(kSectionsNotRead)) {
       // Present in panel files for views this host does not draw.
     } else {
@@ -224,6 +203,48 @@ class Reader {
     return numbers;
   }
 
+  // VALUE as COUNT comma-separated numbers in [low, high], or nullopt after a warning.
+  std::optional<std::vector<double>> fractions(int line, const std::string& key, std::string_view value, double low,
+                                               double high) {
+    const auto fields = split_commas(value);
+    if (fields.size() != 2) {
+      warn(line, key + ": expected two fractions of the screen X,Y: " + in_quotes(value));
+      return std::nullopt;
+    }
+    std::vector<double> numbers;
+    for (std::string_view field : fields) {
+      double number = 0;
+      const auto [end, status] = std::from_chars(field.data(), field.data() + field.size(), number);
+      if (field.empty() || status != std::errc() || end != field.data() + field.size() || !(number >= low && number <= high)) {
+        warn(line, key + ": expected fractions of the screen from " + show_fraction(low) + " to " + show_fraction(high) +
+                       ": " + in_quotes(value));
+        return std::nullopt;
+      }
+      numbers.push_back(number);
+    }
+    return numbers;
+  }
+
+  static std::string show_fraction(double value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+  }
+
+  void read_size(int line, const std::string& key, std::string_view value) {
+    PanelWindow& window = window_->window;
+    const auto size = integers(line, key, value, 1, 2, 1, kCoordinateLimit, "W,H or W");
+    if (!size) return;
+    window.size_line = line;
+    window.size_w = (*size)[0];
+    window.size_h = size->size() == 2 ? (*size)[1] : 0;
+    if (window.size_w > kMaxWindowSide || window.size_h > kMaxWindowSide) {
+      window.too_large = true;
+      warn(line, key + ": " + std::string(value) + " is larger than " + std::to_string(kMaxWindowSide) +
+                     " units a side; this window is not drawn");
+    }
+  }
+
   void read_window_key(int line, const std::string& key, std::string_view value) {
     PanelWindow& window = window_->window;
     if (const auto gauge_number = number_after(key, "gauge")) {
@@ -232,18 +253,24 @@ class Reader {
     }
     if (!first_time(line, key, key)) return;
     if (key == "size_mm") {
-      if (const auto size = integers(line, key, value, 1, 2, 1, kCoordinateLimit, "W,H or W")) {
-        window.size_w = (*size)[0];
-        window.size_h = size->size() == 2 ? (*size)[1] : (*size)[0];
-      }
+      read_size(line, key, value);
     } else if (key == "window_pos") {
-      if (const auto at = integers(line, key, value, 2, 2, -kCoordinateLimit, kCoordinateLimit, "X,Y")) {
-        window.position = {(*at)[0], (*at)[1]};
-        window_->position_from_window_pos = true;
+      if (const auto at = fractions(line, key, value, -1, 2)) window.window_pos = {(*at)[0], (*at)[1]};
+    } else if (key == "window_size") {
+      if (const auto size = fractions(line, key, value, 0, 2)) {
+        if ((*size)[0] > 0 && (*size)[1] > 0) window.window_size = {(*size)[0], (*size)[1]};
+        else warn(line, key + ": a window needs a width and a height above 0: " + in_quotes(value));
       }
     } else if (key == "position") {
-      const auto at = integers(line, key, value, 1, 2, -kCoordinateLimit, kCoordinateLimit, "X,Y or a corner code");
-      if (at && at->size() == 2 && !window_->position_from_window_pos) window.position = {(*at)[0], (*at)[1]};
+      std::string problem;
+      if (const auto anchor = parse_integer(value, 0, 8, problem)) window.anchor = *anchor;
+      else warn(line, "position: expected 0 to 8 (0 top left, 4 centre, 8 bottom right): " + in_quotes(value));
+    } else if (key == "zorder") {
+      std::string problem;
+      if (const auto order = parse_integer(value, -kCoordinateLimit, kCoordinateLimit, problem)) window.zorder = *order;
+      else warn(line, "zorder: value " + problem);
+    } else if (key == "file" || key == "file_1024") {
+      if (!value.empty()) window_->pictures[key == "file_1024"] = {std::string(value), line};
     } else if (key == "ident") {
       std::string problem;
       if (const auto ident = parse_integer(value, 0, INT32_MAX, problem, true)) {
@@ -258,12 +285,28 @@ class Reader {
       else warn(line, "visible: expected 0 or 1: " + in_quotes(value));
     } else if (key == "background_color") {
       if (const auto rgb = integers(line, key, value, 3, 3, 0, 255, "R,G,B")) window.background_color = {(*rgb)[0], (*rgb)[1], (*rgb)[2]};
-    } else if (key.starts_with("file") ||
-               std::find(std::begin(kWindowKeysNotRead), std::end(kWindowKeysNotRead), key) != std::end(kWindowKeysNotRead)) {
+    } else if (std::any_of(std::begin(kWindowKeysNotRead), std::end(kWindowKeysNotRead),
+                           [&](std::string_view known) { return key.starts_with(known); })) {
       // Only the simulator uses these.
     } else {
       warn(line, "unknown key " + in_quotes(key) + " ignored");
     }
+  }
+
+  void read_color(int line, const std::string& key, std::string_view value) {
+    struct ColorKey {
+      std::string_view name;
+      std::optional<Rgb> PanelColors::*member;
+    };
+    static constexpr ColorKey kColorKeys[] = {
+        {"day", &PanelColors::day}, {"night", &PanelColors::night}, {"luminous", &PanelColors::luminous}};
+    for (const ColorKey& known : kColorKeys) {
+      if (key != known.name) continue;
+      if (config_.colors.*known.member) return warn(line, "[Color] " + key + " repeats; ignored");
+      if (const auto rgb = integers(line, key, value, 3, 3, 0, 255, "R,G,B")) config_.colors.*known.member = Rgb{(*rgb)[0], (*rgb)[1], (*rgb)[2]};
+      return;
+    }
+    warn(line, "[Color]: unknown key " + in_quotes(key) + " ignored (Day, Night and Luminous are read)");
   }
 
   void read_gauge(int line, const std::string& key, int number, std::string_view value) {
@@ -320,6 +363,10 @@ class Reader {
       }
       ++next;
       PanelWindow& window = entry.window;
+      // The higher resolution picture, when there is one, is the one drawn.
+      const auto& [picture, picture_line] = entry.pictures[1].first.empty() ? entry.pictures[0] : entry.pictures[1];
+      window.background = picture;
+      window.background_line = picture_line;
       if (const auto title = titles_.find(index); title != titles_.end()) window.title = title->second.first;
       int expected_gauge = 0;
       for (auto& [number, gauge] : entry.gauges) {
@@ -350,14 +397,14 @@ PanelConfig parse_panel_config(std::string_view text, const std::string& path_fo
 }
 
 PanelConfig read_panel_config(const std::string& path) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) throw PanelError(path + ": cannot open: it is a directory");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw PanelError(path + ": cannot open: " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw PanelError(path + ": cannot read: " + std::strerror(errno));
-  return parse_panel_config(std::move(text).str(), path);
+  // Real panel files are a few kilobytes; the bound keeps /dev/zero or a
+  // runaway generator from taking the memory that the warnings would.
+  constexpr size_t kMaxPanelFile = 4 << 20;
+  try {
+    return parse_panel_config(read_bounded_file(path, kMaxPanelFile, "a panel file"), path);
+  } catch (const FileReadError& e) {
+    throw PanelError(e.what());
+  }
 }
 
 std::string to_string(const PanelWarning& warning) {

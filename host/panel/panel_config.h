@@ -8,11 +8,20 @@
 // - "//" and ";" start a comment, at the start of a line or after a value.
 // - Windows are loaded from [Window00] upwards and stop at the first missing
 //   number; a window after the gap gives a warning and is not loaded.
-//   [VCockpitNN], [Views], [Default View] and [Color] are accepted and not read.
-// - size_mm=W,H; a single size_mm=W makes the window square (W by W). Without
-//   size_mm the size stays 0 by 0 and the renderer fits the window to its gauges.
-// - position=X,Y and window_pos=X,Y in pixels, window_pos winning whatever
-//   the order; a single position=N (a screen corner code) is accepted and not used.
+//   [VCockpitNN], [VPaintingNN], [Views] and [Default View] are accepted and not read.
+// - size_mm=W,H is the window's own space, in which its gauges are placed;
+//   a single size_mm=W leaves the height to the background's aspect (or to
+//   the gauges when there is none). A side beyond 16384 units is a warning
+//   and the window is not drawn: its picture would not fit in memory.
+// - file= and file_1024= name the window's background bitmap, relative to
+//   the panel file's folder; file_1024 is preferred when both are given.
+// - window_pos=X,Y and window_size=W,H are fractions of the screen;
+//   position=N anchors a window without window_pos (0 top left ... 8 bottom
+//   right); zorder=N stacks windows, higher on top.
+// - Keys that only the simulator uses (window_size_ratio, nomenu, sizeable,
+//   child_3d, alpha, render_3d_window, pixel_size, texture..., ...) are
+//   accepted without a word; any other key is a warning.
+// - [Color] gives Day, Night and Luminous as R,G,B.
 // - ident is a number (decimal or 0x hex) or a symbolic name.
 // - gaugeNN=MODULE!GAUGE NAME, x, y, width, height, extra text: every field
 //   after the name may be left out or empty; x and y may be negative; the
@@ -53,12 +62,25 @@ struct PanelWindow {
   std::string title;
   std::optional<int> ident;
   std::string ident_name;  // when ident is symbolic
-  int size_w = 0, size_h = 0;  // millimetres
-  std::optional<std::array<int, 2>> position;
+  int size_w = 0, size_h = 0;  // size_mm: the window's own units; 0 when not given
+  int size_line = 0;
+  std::string background;  // file_1024= or file=, as written
+  int background_line = 0;
+  std::optional<std::array<double, 2>> window_pos, window_size;  // fractions of the screen
+  std::optional<int> anchor;  // position=N, 0 to 8
+  int zorder = 0;
   bool visible = true;
+  bool too_large = false;  // size_mm past what can be drawn: never drawn
   std::optional<std::array<int, 3>> background_color;
   std::vector<GaugePlacement> gauges;
   int line = 0;  // of the section header
+};
+
+using Rgb = std::array<int, 3>;
+
+// [Color]: the panel's tints by day, at night, and of lit parts at night.
+struct PanelColors {
+  std::optional<Rgb> day, night, luminous;
 };
 
 struct PanelWarning {
@@ -70,6 +92,7 @@ struct PanelWarning {
 struct PanelConfig {
   std::string path;
   std::vector<PanelWindow> windows;     // Window00, Window01, ... in order
+  PanelColors colors;
   std::vector<PanelWarning> warnings;  // in line order
 };
 
@@ -79,5 +102,8 @@ PanelConfig parse_panel_config(std::string_view text, const std::string& path_fo
 
 // "FILE:LINE: MESSAGE"
 std::string to_string(const PanelWarning& warning);
+
+// The largest window side, in its own units, that is drawn.
+inline constexpr int kMaxWindowSide = 16384;
 
 }  // namespace host

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +15,21 @@ namespace host {
 
 enum class Look { Day, NightLit, NightDark };
 
+// What drawing multiplies colours by, each channel 0 to 1: the panel by day,
+// the unlit panel at night, lit parts at night, and a window's plain fill at night.
+struct Tints {
+  using Rgb = std::array<double, 3>;
+  Rgb day{1.0, 1.0, 1.0};
+  Rgb night{0.10, 0.10, 0.13};
+  Rgb lit{1.0, 0.78, 0.52};  // a warm glow
+  Rgb night_fill{0.25, 0.25, 0.25};
+  bool operator==(const Tints&) const = default;
+};
+
+// Pixels 0x00RRGGBB, top row first, as a cairo surface with pure black
+// see-through and every colour multiplied by `tint`. The caller destroys it.
+cairo_surface_t* make_picture_surface(int width, int height, const std::vector<uint32_t>& rgb, const Tints::Rgb& tint);
+
 class ModuleArt {
  public:
   struct Picture {
@@ -22,9 +38,9 @@ class ModuleArt {
   };
 
   // Reads and converts every bitmap resource of the module file.
-  static std::shared_ptr<ModuleArt> load(const std::string& module_path);
+  static std::shared_ptr<ModuleArt> load(const std::string& module_path, const Tints& tints = {});
   // From pixels already decoded (0x00RRGGBB, top-down), for tests and tools.
-  void add(uint32_t id, int width, int height, const std::vector<uint32_t>& rgb);
+  void add(uint32_t id, int width, int height, const std::vector<uint32_t>& rgb, const Tints& tints = {});
 
   ModuleArt() = default;
   ~ModuleArt();

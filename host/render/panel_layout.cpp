@@ -10,76 +10,108 @@ namespace host {
 namespace {
 constexpr int kWindowGap = 12;
 constexpr std::array<double, 3> kDefaultBackground = {0.16, 0.17, 0.18};
-constexpr double kMissingSize = 80;
-
-// Gauges placed without a size take their default width in panel units and
-// keep their own proportions.
-LayoutRect placed_rect(const Placement& p, int native_w, int native_h, uint32_t default_width) {
-  const double w = p.width > 0 ? p.width : default_width;
-  const double h = p.height > 0 ? p.height : w * native_h / std::max(1, native_w);
-  return {double(p.x), double(p.y), w, h};
-}
 
 LaidOutWindow& next_window(PanelLayout& layout, size_t& used) {
   if (layout.windows.size() <= used) layout.windows.emplace_back();
   LaidOutWindow& window = layout.windows[used++];
   window.gauges.clear();
   window.missing.clear();
+  window.picture = nullptr;
+  window.scale_x = window.scale_y = 1;
   return window;
+}
+
+// Where the simulator shows a window on the screen.
+int zorder_of(const std::vector<PanelWindow>& windows, int index) {
+  for (const PanelWindow& window : windows) {
+    if (window.index == index) return window.zorder;
+  }
+  return 0;
+}
+
+LayoutRect on_screen(const PanelWindow& config, WindowSize size, ScreenSize screen) {
+  double w = size.width, h = size.height;
+  if (config.window_size) {
+    w = (*config.window_size)[0] * screen.width;
+    h = (*config.window_size)[1] * screen.height;
+  } else {
+    const double fit = std::min({1.0, double(screen.width) / w, double(screen.height) / h});
+    w *= fit, h *= fit;
+  }
+  if (config.window_pos) return {(*config.window_pos)[0] * screen.width, (*config.window_pos)[1] * screen.height, w, h};
+  const int anchor = config.anchor.value_or(0);  // 0 1 2 across the top, 3 4 5 the middle, 6 7 8 the bottom
+  const double along[] = {0.0, 0.5, 1.0};
+  return {(screen.width - w) * along[anchor % 3], (screen.height - h) * along[anchor / 3], w, h};
+}
+
+void lay_out_strip(Session& session, Renderer& renderer, PanelLayout& layout, size_t& used) {
+  LaidOutWindow& strip = next_window(layout, used);
+  strip.index = -1;
+  strip.title = {};
+  strip.background = kDefaultBackground;
+  double x = 0, height = 1;
+  for (const auto& g : session.host().instances()) {
+    const auto [w, h] = renderer.native_size(*g);
+    strip.gauges.push_back({g.get(), {x, 0, double(w), double(h)}, w, h});
+    x += w;
+    height = std::max(height, double(h));
+  }
+  strip.rect = {0, 0, std::max(1.0, x), height};
+}
+
+void lay_out_window(Session& session, Renderer& renderer, const PanelWindow& config, const WindowShape& shape,
+                    LayoutRect rect, LaidOutWindow& window) {
+  window.index = config.index;
+  window.title = config.title;
+  window.rect = rect;
+  window.scale_x = rect.width / shape.size.width;
+  window.scale_y = rect.height / shape.size.height;
+  window.picture = shape.background ? &*shape.background : nullptr;
+  window.background = kDefaultBackground;
+  if (config.background_color) {
+    for (size_t c = 0; c < 3; ++c) window.background[c] = std::clamp((*config.background_color)[c], 0, 255) / 255.0;
+  }
+  const auto to_picture = [&](const UnitRect& r) {
+    return LayoutRect{rect.x + r.x * window.scale_x, rect.y + r.y * window.scale_y, r.width * window.scale_x,
+                      r.height * window.scale_y};
+  };
+  for (const auto& g : session.host().instances()) {
+    if (g->placement.window != config.index) continue;
+    const auto [nw, nh] = renderer.native_size(*g);
+    const Placement& p = g->placement;
+    window.gauges.push_back({g.get(), to_picture(placed_rect(p.x, p.y, p.width, p.height, nw, nh, g->gauge->header->default_width_mm)), nw, nh});
+  }
+  for (const MissingGauge& m : session.missing_gauges()) {
+    if (m.window != config.index) continue;
+    const Placement& p = m.placement;
+    window.missing.push_back({&m, to_picture({double(p.x), double(p.y), p.width > 0 ? p.width : kMissingGaugeSize,
+                                             p.height > 0 ? p.height : kMissingGaugeSize})});
+  }
 }
 }  // namespace
 
-void lay_out(Session& session, Renderer& renderer, PanelLayout& layout) {
+void lay_out(Session& session, Renderer& renderer, PanelLayout& layout, const std::optional<ScreenSize>& screen) {
   size_t used = 0;
   if (!session.panel()) {
-    LaidOutWindow& strip = next_window(layout, used);
-    strip.index = -1;
-    strip.title = {};
-    strip.background = kDefaultBackground;
-    double x = 0, height = 1;
-    for (const auto& g : session.host().instances()) {
-      const auto [w, h] = renderer.native_size(*g);
-      strip.gauges.push_back({g.get(), {x, 0, double(w), double(h)}, w, h});
-      x += w;
-      height = std::max(height, double(h));
-    }
-    strip.rect = {0, 0, std::max(1.0, x), height};
+    lay_out_strip(session, renderer, layout, used);
   } else {
-    int next_x = 0;
-    for (const PanelWindow& config : session.panel()->windows) {
+    const std::vector<PanelWindow>& windows = session.panel()->windows;
+    double next_x = 0;
+    for (size_t i = 0; i < windows.size(); ++i) {
+      const PanelWindow& config = windows[i];
       if (!session.window_visible(size_t(config.index))) continue;
-      LaidOutWindow& window = next_window(layout, used);
-      window.index = config.index;
-      window.title = config.title;
-      for (const auto& g : session.host().instances()) {
-        if (g->placement.window != config.index) continue;
-        const auto [nw, nh] = renderer.native_size(*g);
-        window.gauges.push_back({g.get(), placed_rect(g->placement, nw, nh, g->gauge->header->default_width_mm), nw, nh});
+      const WindowShape& shape = session.window_shape(i);
+      LayoutRect rect{next_x, 0, double(shape.size.width), double(shape.size.height)};
+      if (screen) rect = on_screen(config, shape.size, *screen);
+      else next_x += shape.size.width + kWindowGap;
+      lay_out_window(session, renderer, config, shape, rect, next_window(layout, used));
+    }
+    // Higher zorder on top; windows of one zorder in the file's order. An
+    // insertion sort by swaps: no buffer, so a live panel lays out without allocating.
+    for (size_t i = 1; i < used; ++i) {
+      for (size_t j = i; j > 0 && zorder_of(windows, layout.windows[j - 1].index) > zorder_of(windows, layout.windows[j].index); --j) {
+        std::swap(layout.windows[j - 1], layout.windows[j]);
       }
-      for (const MissingGauge& m : session.missing_gauges()) {
-        if (m.window != config.index) continue;
-        window.missing.push_back({&m, {double(m.placement.x), double(m.placement.y),
-                                       m.placement.width > 0 ? m.placement.width : kMissingSize,
-                                       m.placement.height > 0 ? m.placement.height : kMissingSize}});
-      }
-      int w = config.size_w, h = config.size_h;
-      if (w <= 0 || h <= 0) {  // no size: the window fits its gauges
-        for (const LaidOutGauge& g : window.gauges) {
-          w = std::max(w, int(std::ceil(g.rect.x + g.rect.width)));
-          h = std::max(h, int(std::ceil(g.rect.y + g.rect.height)));
-        }
-      }
-      const int wx = config.position ? (*config.position)[0] : next_x;
-      const int wy = config.position ? (*config.position)[1] : 0;
-      next_x = std::max(next_x, wx + w + kWindowGap);
-      window.rect = {double(wx), double(wy), double(w), double(h)};
-      window.background = kDefaultBackground;
-      if (config.background_color) {
-        for (int c = 0; c < 3; ++c) window.background[size_t(c)] = std::clamp((*config.background_color)[size_t(c)], 0, 255) / 255.0;
-      }
-      // Gauges are placed relative to their window.
-      for (LaidOutGauge& g : window.gauges) g.rect.x += wx, g.rect.y += wy;
-      for (LaidOutMissing& m : window.missing) m.rect.x += wx, m.rect.y += wy;
     }
   }
   layout.windows.resize(used);
@@ -88,8 +120,8 @@ void lay_out(Session& session, Renderer& renderer, PanelLayout& layout) {
     right = std::max(right, window.rect.x + window.rect.width);
     bottom = std::max(bottom, window.rect.y + window.rect.height);
   }
-  layout.width = int(std::ceil(right));
-  layout.height = int(std::ceil(bottom));
+  layout.width = screen ? screen->width : int(std::ceil(right));
+  layout.height = screen ? screen->height : int(std::ceil(bottom));
 }
 
 const LaidOutGauge* PanelLayout::gauge_at(double x, double y, int* gauge_x, int* gauge_y) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -33,7 +34,9 @@ struct LaidOutWindow {
   int index = -1;  // -1: gauges placed without a panel, side by side
   std::string_view title;
   LayoutRect rect;
-  std::array<double, 3> background{};  // 0..1
+  double scale_x = 1, scale_y = 1;  // picture pixels per window unit
+  std::array<double, 3> background{};  // background_color, 0..1
+  const WindowBackground* picture = nullptr;  // the window's bitmap, if it has one
   std::vector<LaidOutGauge> gauges;
   std::vector<LaidOutMissing> missing;
 };
@@ -47,8 +50,17 @@ struct PanelLayout {
   const LaidOutGauge* gauge_at(double x, double y, int* gauge_x, int* gauge_y) const;
 };
 
+// The screen the simulator would show the panel on, in pixels.
+struct ScreenSize {
+  int width = 0, height = 0;
+};
+
 // Refills `layout` in place, so a live panel lays itself out without
-// allocating once the vectors have grown.
-void lay_out(Session& session, Renderer& renderer, PanelLayout& layout);
+// allocating once the vectors have grown. Without a screen, the visible
+// windows stand side by side at their own size (one unit, one pixel); on a
+// screen, each sits where window_pos and window_size put it (fractions of the
+// screen) or, without window_pos, at its position anchor, at its own size when
+// it has no window_size. Windows are drawn in zorder, higher on top.
+void lay_out(Session& session, Renderer& renderer, PanelLayout& layout, const std::optional<ScreenSize>& screen = {});
 
 }  // namespace host

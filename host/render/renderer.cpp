@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "mouse.h"
+#include "output_file.h"
 
 namespace host {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kDefaultBackground[3] = {0.16, 0.17, 0.18};
+constexpr double kDefaultBackground[3] = {0.16, 0.17, 0.18};  // the gallery's
 
 void draw_missing(cairo_t* cr, double x, double y, double w, double h, const std::string& what) {
   cairo_save(cr);
@@ -45,10 +47,70 @@ void outline_mouse(cairo_t* cr, const GaugeInstance& gauge) {
 }
 }  // namespace
 
+Renderer::~Renderer() {
+  for (auto& [path, looks] : backgrounds_) {
+    if (looks.day) cairo_surface_destroy(looks.day);
+    if (looks.night) cairo_surface_destroy(looks.night);
+  }
+}
+
 const ModuleArt& Renderer::art(const LoadedModule& module) {
   auto& slot = art_[&module];
-  if (!slot) slot = ModuleArt::load(module.path());
+  if (!slot) slot = ModuleArt::load(module.path(), tints_);
   return *slot;
+}
+
+void Renderer::use_tints(const Session& session) {
+  Tints tints;
+  if (session.panel()) {
+    const PanelColors& colors = session.panel()->colors;
+    const auto factors = [](const Rgb& rgb) { return Tints::Rgb{rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0}; };
+    if (colors.day) tints.day = factors(*colors.day);
+    if (colors.night) tints.night = tints.night_fill = factors(*colors.night);
+    if (colors.luminous) tints.lit = factors(*colors.luminous);
+  }
+  if (tints == tints_) return;
+  tints_ = tints;
+  art_.clear();
+  for (auto& [path, looks] : backgrounds_) {
+    if (looks.day) cairo_surface_destroy(looks.day);
+    if (looks.night) cairo_surface_destroy(looks.night);
+  }
+  backgrounds_.clear();
+}
+
+// The window's bitmap over its whole rectangle; at night its own night
+// picture when it has one, else the day picture in the night tint.
+void Renderer::draw_background(cairo_t* cr, const LaidOutWindow& window, const RenderOptions& options) {
+  const WindowBackground& picture = *window.picture;
+  auto [entry, made] = backgrounds_.try_emplace(picture.day);
+  BackgroundLooks& looks = entry->second;
+  if (made) {
+    // A picture that no longer reads (changed since the panel loaded) draws
+    // nothing; its warning was given when the panel loaded.
+    try {
+      const BackgroundPixels day = read_background_pixels(picture.day);
+      looks.day = make_picture_surface(day.width, day.height, day.rgb, tints_.day);
+      if (picture.night.empty()) {
+        looks.night = make_picture_surface(day.width, day.height, day.rgb, tints_.night);
+      } else {
+        const BackgroundPixels night = read_background_pixels(picture.night);
+        looks.night = make_picture_surface(night.width, night.height, night.rgb, {1.0, 1.0, 1.0});
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  cairo_surface_t* surface = options.night ? looks.night : looks.day;
+  if (!surface) return;
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  if (width <= 0 || height <= 0) return;
+  cairo_save(cr);
+  cairo_translate(cr, window.rect.x, window.rect.y);
+  cairo_scale(cr, window.rect.width / width, window.rect.height / height);
+  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_paint(cr);
+  cairo_restore(cr);
 }
 
 std::pair<int, int> Renderer::native_size(const GaugeInstance& gauge) {
@@ -90,13 +152,14 @@ void Renderer::draw_gauge(cairo_t* cr, const GaugeInstance& gauge, double x, dou
 }
 
 void Renderer::draw_layout(cairo_t* cr, const PanelLayout& layout, const RenderOptions& options) {
-  const double dim = options.night ? 0.25 : 1.0;
+  const Tints::Rgb fill = options.night ? tints_.night_fill : tints_.day;
   for (const LaidOutWindow& window : layout.windows) {
     cairo_save(cr);
     cairo_rectangle(cr, window.rect.x, window.rect.y, window.rect.width, window.rect.height);
     cairo_clip(cr);
-    cairo_set_source_rgb(cr, window.background[0] * dim, window.background[1] * dim, window.background[2] * dim);
+    cairo_set_source_rgb(cr, window.background[0] * fill[0], window.background[1] * fill[1], window.background[2] * fill[2]);
     cairo_paint(cr);
+    if (window.picture) draw_background(cr, window, options);
     for (const LaidOutGauge& g : window.gauges) {
       draw_gauge(cr, *g.gauge, g.rect.x, g.rect.y, g.rect.width, g.rect.height, options);
     }
@@ -108,14 +171,22 @@ void Renderer::draw_layout(cairo_t* cr, const PanelLayout& layout, const RenderO
 }
 
 const PanelLayout& Renderer::layout(Session& session) {
-  lay_out(session, *this, layout_);
+  use_tints(session);
+  lay_out(session, *this, layout_, screen_);
   return layout_;
 }
 
 cairo_surface_t* Renderer::draw_session(Session& session, const RenderOptions& options) {
   const PanelLayout& laid_out = layout(session);
-  const int width = std::max(1, int(std::ceil(laid_out.width * options.scale)));
-  const int height = std::max(1, int(std::ceil(laid_out.height * options.scale)));
+  const double width_px = std::ceil(laid_out.width * options.scale), height_px = std::ceil(laid_out.height * options.scale);
+  if (!(width_px <= kMaxPictureSide && height_px <= kMaxPictureSide)) {
+    char size[64];
+    std::snprintf(size, sizeof size, "%.0f x %.0f", width_px, height_px);
+    throw HostError(std::string("the picture would be ") + size + " pixels, more than " +
+                    std::to_string(kMaxPictureSide) + " a side; draw fewer windows or at a smaller scale");
+  }
+  const int width = std::max(1, int(width_px));
+  const int height = std::max(1, int(height_px));
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   draw_session_into(image, session, options);
   return image;
@@ -159,19 +230,30 @@ cairo_surface_t* Renderer::draw_gallery(Session& session, const RenderOptions& o
 }
 
 void Renderer::save(cairo_surface_t* image, const std::string& path) {
-  const cairo_status_t status = cairo_surface_write_to_png(image, path.c_str());
+  if (auto problem = picture_path_problem(path)) throw HostError(path + ": cannot write the picture: " + *problem);
+  OutputFile file(path);
+  const cairo_status_t status = cairo_surface_write_to_png_stream(
+      image,
+      [](void* sink, const unsigned char* data, unsigned length) {
+        return static_cast<OutputFile*>(sink)->write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+      },
+      &file);
   if (status != CAIRO_STATUS_SUCCESS) {
-    throw HostError(path + ": cannot write the picture: " + cairo_status_to_string(status));
+    const std::string why = status == CAIRO_STATUS_WRITE_ERROR ? file.why() : cairo_status_to_string(status);
+    throw HostError(path + ": cannot write the picture: " + why);
   }
+  file.commit();
 }
 
 void Renderer::write_png(Session& session, const std::string& path, const RenderOptions& options) {
   cairo_surface_t* image = draw_session(session, options);
-  const cairo_status_t status = cairo_surface_write_to_png(image, path.c_str());
-  cairo_surface_destroy(image);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    throw HostError(path + ": cannot write the picture: " + cairo_status_to_string(status));
+  try {
+    save(image, path);
+  } catch (...) {
+    cairo_surface_destroy(image);
+    throw;
   }
+  cairo_surface_destroy(image);
 }
 
 }  // namespace host

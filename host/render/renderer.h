@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "module_art.h"
@@ -21,9 +22,21 @@ struct RenderOptions {
   double scale = 1.0;
 };
 
+// The largest picture drawn, in pixels a side: past it a picture would take
+// gigabytes, and cairo refuses sides past 32767 anyway.
+inline constexpr int kMaxPictureSide = 16384;
+
 class Renderer {
  public:
+  Renderer() = default;
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
   const ModuleArt& art(const LoadedModule& module);
+  // Where the panel's windows go: on a screen of this size as the simulator
+  // places them, or without one side by side at their own size.
+  void set_screen(std::optional<ScreenSize> screen) { screen_ = screen; }
 
   // The gauge's own size in pixels: its root bitmap's.
   std::pair<int, int> native_size(const GaugeInstance& gauge);
@@ -33,7 +46,8 @@ class Renderer {
   // Where the session's windows and gauges are drawn; valid until the next call.
   const PanelLayout& layout(Session& session);
   // The loaded panel's visible windows, or without a panel the placed gauges
-  // side by side at their own size. The caller destroys the surface.
+  // side by side at their own size. The caller destroys the surface. Throws
+  // HostError when the picture would pass kMaxPictureSide.
   cairo_surface_t* draw_session(Session& session, const RenderOptions& options);
   // The same into an image the caller keeps, sized from layout() and the scale.
   void draw_session_into(cairo_surface_t* image, Session& session, const RenderOptions& options);
@@ -45,7 +59,18 @@ class Renderer {
 
  private:
   void draw_layout(cairo_t* cr, const PanelLayout& layout, const RenderOptions& options);
+  void draw_background(cairo_t* cr, const LaidOutWindow& window, const RenderOptions& options);
+  // Takes the loaded panel's [Color] tints; pictures made with others are made again.
+  void use_tints(const Session& session);
+
+  struct BackgroundLooks {
+    cairo_surface_t* day = nullptr;
+    cairo_surface_t* night = nullptr;
+  };
   std::map<const LoadedModule*, std::shared_ptr<ModuleArt>> art_;
+  std::map<std::string, BackgroundLooks> backgrounds_;  // by the day picture's path
+  Tints tints_;
+  std::optional<ScreenSize> screen_;
   PanelLayout layout_;
 };
 

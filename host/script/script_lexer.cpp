@@ -7,14 +7,18 @@
 
 namespace host::script {
 
+namespace {
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+}  // namespace
+
 std::vector<Word> split_words(std::string_view line) {
   std::vector<Word> words;
   size_t i = 0;
   while (i < line.size()) {
     const char c = line[i];
-    if (c == ' ' || c == '\t' || c == '\r') {
+    if (is_blank(c)) {
       ++i;
-    } else if (c == '#') {
+    } else if (c == '#') {  // words end at a blank, so this # opens the line or follows one
       break;
     } else if (c == '"') {
       Word word{{}, true};
@@ -25,13 +29,14 @@ std::vector<Word> split_words(std::string_view line) {
         word.text += line[i];
       }
       ++i;
-      if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#') {
+      if (i < line.size() && !is_blank(line[i])) {
         throw SyntaxError("text straight after a closing quote");
       }
       words.push_back(std::move(word));
     } else {
       Word word;
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#') {
+      // A # inside a word is part of it: MODULE!GAUGE#2 is a handle.
+      while (i < line.size() && !is_blank(line[i])) {
         if (line[i] == '"') throw SyntaxError("a quote inside a word");
         word.text += line[i++];
       }

@@ -21,7 +21,8 @@ struct Word {
 };
 
 // Words separated by blanks; "..." is one word with \" and \\ as its escapes;
-// # starts a comment outside quotes. Throws SyntaxError on an unclosed quote.
+// # starts a comment at the start of a line or after a blank, outside quotes
+// (so MODULE!GAUGE#2 is one word). Throws SyntaxError on an unclosed quote.
 std::vector<Word> split_words(std::string_view line);
 
 // Decimal or 0x hex, within the 64-bit signed range.

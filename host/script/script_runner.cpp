@@ -2,20 +2,28 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <memory>
+#include <map>
 #include <ostream>
+#include <set>
+#include <span>
 #include <sstream>
 
 #ifndef PANELHOST_NO_DRAWING
 #include "render/renderer.h"
 #endif
+#include "file_reading.h"
+#include "nearest_name.h"
+#include "output_file.h"
+#include "printable.h"
 #include "session.h"
 #include "script_lexer.h"
 
 namespace host::script {
 
 namespace {
+
+// Far beyond any script written or generated for a panel; /dev/zero stops here.
+constexpr size_t kMaxScript = 16 << 20;
 
 // A script that cannot go on: reported as FILE:LINE: message.
 struct ScriptError {
@@ -48,16 +56,40 @@ std::string resolve(const std::string& folder, const std::string& path) {
   return !path.empty() && path[0] == '/' ? path : folder + "/" + path;
 }
 
+// The words of a command's name ("expect reading") as one string.
+std::string first_words(const std::vector<Word>& w, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count && i < w.size(); ++i) text += (i ? " " : "") + w[i].text;
+  return text;
+}
+
+class Runner;
+
+// One command of the language: the parser, the usage errors, 'run --help' and
+// the README's table all come from these rows.
+struct Command {
+  std::string_view name;   // one word, or a word and its first argument ("expect reading")
+  std::string_view usage;  // the full form
+  std::string_view help;   // one line
+  size_t least, most;      // words on the line, the command's own included
+  size_t name_at;          // the word that may be a name with spaces (0: none)
+  void (Runner::*run)(const std::vector<Word>&);
+};
+
 class Runner {
  public:
   Runner(const std::string& path, const RunOptions& options, std::ostream& out, std::ostream& err, RunSummary& summary)
       : path_(path), folder_(folder_of(path)), options_(options), out_(out), err_(err), summary_(summary),
         session_(options.gauges_dir), host_(&session_.host()) {}
 
+  static std::span<const Command> commands();
+
   void run() {
-    std::ifstream file(path_);
-    if (!file) {
-      err_ << path_ << ": cannot open the script\n";
+    std::istringstream file;
+    try {
+      file.str(read_bounded_file(path_, kMaxScript, "a script"));
+    } catch (const FileReadError& e) {
+      err_ << e.what() << "\n";
       summary_.error = true;
       return;
     }
@@ -68,15 +100,7 @@ class Runner {
         if (!words.empty()) execute(words);
       } catch (const ScriptError& e) {
         return stop(e.message);
-      } catch (const SyntaxError& e) {
-        return stop(e.what());
-      } catch (const HostError& e) {
-        return stop(e.what());
-      } catch (const LoadError& e) {
-        return stop(e.what());
-      } catch (const PanelError& e) {
-        return stop(e.what());
-      } catch (const std::exception& e) {  // a module file or picture that could not be read
+      } catch (const std::exception& e) {  // syntax, host, module, panel file or picture
         return stop(e.what());
       }
     }
@@ -84,14 +108,71 @@ class Runner {
 
  private:
   void stop(const std::string& message) {
-    err_ << path_ << ":" << line_ << ": " << message << "\n";
+    err_ << path_ << ":" << line_ << ": " << printable(message) << "\n";  // words may hold any byte
     summary_.error = true;
   }
 
+  void warn(const std::string& message) { err_ << path_ << ":" << line_ << ": warning: " << printable(message) << "\n"; }
+
   [[noreturn]] void fail(const std::string& message) { throw ScriptError{message}; }
 
-  void arity(const std::vector<Word>& w, size_t least, size_t most, const char* usage) {
-    if (w.size() < least || w.size() > most) fail(std::string("usage: ") + usage);
+  // The row whose name matches the most leading unquoted words.
+  static const Command* find(const std::vector<Word>& w) {
+    const Command* best = nullptr;
+    for (const Command& c : commands()) {
+      const size_t words = size_t(std::count(c.name.begin(), c.name.end(), ' ')) + 1;
+      if (words > w.size() || (best && words <= size_t(std::count(best->name.begin(), best->name.end(), ' ')) + 1)) continue;
+      bool unquoted = true;
+      for (size_t i = 1; i < words; ++i) unquoted = unquoted && !w[i].quoted;
+      if (unquoted && first_words(w, words) == c.name) best = &c;
+    }
+    return best;
+  }
+
+  void execute(const std::vector<Word>& w) {
+    const Command* command = find(w);
+    if (!command) unknown(w);
+    if (w.size() < command->least || w.size() > command->most) usage(*command, w);
+    (this->*command->run)(w);
+  }
+
+  [[noreturn]] void unknown(const std::vector<Word>& w) {
+    std::vector<std::string_view> forms, names;
+    for (const Command& c : commands()) {
+      const auto space = c.name.find(' ');
+      if (space != std::string_view::npos && c.name.substr(0, space) == w[0].text) {
+        const std::string_view form = c.name.substr(space + 1);
+        if (std::find(forms.begin(), forms.end(), form.substr(0, form.find(' '))) == forms.end()) forms.push_back(form.substr(0, form.find(' ')));
+      }
+      names.push_back(c.name.substr(0, space));
+    }
+    if (!forms.empty()) {
+      std::string list;
+      for (size_t i = 0; i < forms.size(); ++i) list += (i == 0 ? "" : i + 1 == forms.size() ? " or " : ", ") + std::string(forms[i]);
+      fail(w[0].text + " takes " + list + (w.size() > 1 ? ", not '" + w[1].text + "'" : std::string(" after it")));
+    }
+    std::string message = "unknown command '" + w[0].text + "'";
+    if (auto near = nearest_name(w[0].text, std::span<const std::string_view>(names))) message += "; did you mean " + *near + "?";
+    fail(message);
+  }
+
+  // A name with spaces written without quotes splits into words that no
+  // longer fit the command: then the message says to quote it.
+  [[noreturn]] void usage(const Command& c, const std::vector<Word>& w) {
+    std::string message = "usage: " + std::string(c.usage);
+    const size_t at = c.name_at;
+    if (at && at < w.size() && !w[at].quoted) {
+      for (size_t extra = 1; at + extra < w.size(); ++extra) {
+        const size_t words = w.size() - extra;
+        if (words >= c.least && words <= c.most) {
+          std::string joined = w[at].text;
+          for (size_t i = 1; i <= extra; ++i) joined += " " + w[at + i].text;
+          message += " (a name with spaces is one word only in quotes: " + quote(joined) + ")";
+          break;
+        }
+      }
+    }
+    fail(message);
   }
 
   double real(const Word& w, const char* what) {
@@ -106,21 +187,42 @@ class Runner {
     return *value;
   }
 
-  uint32_t identifier(const Word& w, const char* what) {
-    return static_cast<uint32_t>(integer(w, what, 0, 0xFFFFFFFFll));
-  }
+  uint32_t identifier(const Word& w, const char* what) { return static_cast<uint32_t>(integer(w, what, 0, 0xFFFFFFFFll)); }
+
+  int coordinate(const Word& w) { return int(integer(w, "coordinate", -1000000, 1000000)); }
 
   GaugeInstance& gauge(const Word& w) {
     if (GaugeInstance* found = host_->find(w.text)) return *found;
     fail("no gauge " + quote(w.text) + " placed");
   }
 
-  ElementState& element(GaugeInstance& g, const Word& w) {
-    const int64_t depth = integer(w, "depth", 0, 1 << 20);
+  // Which depths of the gauge hold needles and icons: "needles at 1, 2; icons at 3".
+  static std::string depths(const GaugeInstance& g) {
+    std::string needles, icons;
+    for (size_t d = 0; d < g.elements.size(); ++d) {
+      std::string& list = g.elements[d].view.needle() ? needles : icons;
+      if (g.elements[d].view.needle() || g.elements[d].view.icon()) list += (list.empty() ? "" : ", ") + std::to_string(d);
+    }
+    std::string text = needles.empty() ? "no needles" : "needles at depth " + needles;
+    return text + (icons.empty() ? "" : "; icons at " + icons);
+  }
+
+  // The element at DEPTH of the gauge that HANDLE names.
+  ElementState& element(const Word& handle, const Word& depth_word) {
+    GaugeInstance& g = gauge(handle);
+    const int64_t depth = integer(depth_word, "depth", 0, 1 << 20);
     if (depth >= int64_t(g.elements.size())) {
-      fail("gauge " + quote(g.gauge->name) + " has no element at depth " + w.text);
+      fail(handle.text + " has no element at depth " + depth_word.text + " (depth 0 is the face; " + depths(g) + ")");
     }
     return g.elements[size_t(depth)];
+  }
+
+  ElementState& needle(const Word& handle, const Word& depth_word) {
+    ElementState& e = element(handle, depth_word);
+    if (!e.view.needle()) {
+      fail("the element at depth " + depth_word.text + " of " + handle.text + " is not a needle (" + depths(*host_->find(handle.text)) + ")");
+    }
+    return e;
   }
 
   void check(bool passed, const std::string& expected, const std::string& got) {
@@ -137,199 +239,244 @@ class Runner {
     check(passed, what + " " + show(expected), show(value));
   }
 
-  void execute(const std::vector<Word>& w) {
-    const std::string& command = w[0].text;
-    if (command == "gauges") {
-      arity(w, 2, 2, "gauges DIR");
-      host_->set_gauges_dir(resolve(folder_, w[1].text));
-    } else if (command == "panel") {
-      arity(w, 2, 2, "panel FILE");
-      load_panel(resolve(folder_, w[1].text));
-    } else if (command == "place") {
-      if (!(w.size() == 2 || (w.size() == 4 && w[2].text == "as"))) fail("usage: place MODULE!GAUGE [as NAME]");
-      const auto bang = w[1].text.find('!');
-      if (bang == std::string::npos) fail("not MODULE!GAUGE: " + quote(w[1].text));
-      host_->place(w[1].text.substr(0, bang), w[1].text.substr(bang + 1), w.size() == 4 ? w[3].text : std::string());
-    } else if (command == "aircraft") {
-      arity(w, 2, 2, "aircraft static|live");
-      if (w[1].text == "live") {
-        session_.aircraft().go_live();
-      } else if (w[1].text == "static") {
-        session_.aircraft().go_static();
-      } else {
-        fail("aircraft takes static or live, not '" + w[1].text + "'");
-      }
-    } else if (command == "token") {
-      arity(w, 3, 3, "token ID VALUE");
-      host_->tokens().set(identifier(w[1], "token"), real(w[2], "value"));
-    } else if (command == "avar") {
-      avar(w);
-    } else if (command == "named") {
-      arity(w, 3, 3, "named NAME VALUE");
-      host_->named().set_by_name(w[1].text, real(w[2], "value"));
-    } else if (command == "message") {
-      arity(w, 3, 3, "message HANDLE ID");
-      host_->send_message(gauge(w[1]), static_cast<int32_t>(integer(w[2], "message", INT32_MIN, INT32_MAX)));
-    } else if (command == "tick") {
-      arity(w, 1, 2, "tick [N]");
-      host_->tick(w.size() == 2 ? int(integer(w[1], "tick count", 0, 100000000)) : 1);
-    } else if (command == "click" || command == "rclick") {
-      arity(w, 4, 4, "click HANDLE X Y");
-      host_->click(gauge(w[1]), coordinate(w[2]), coordinate(w[3]), command == "click" ? MOUSE_LEFTSINGLE : MOUSE_RIGHTSINGLE);
-    } else if (command == "hold") {
-      arity(w, 5, 5, "hold HANDLE X Y N");
-      host_->hold(gauge(w[1]), coordinate(w[2]), coordinate(w[3]), int(integer(w[4], "tick count", 0, 100000000)));
-    } else if (command == "hover") {
-      arity(w, 4, 4, "hover HANDLE X Y");
-      host_->hover(gauge(w[1]), coordinate(w[2]), coordinate(w[3]));
-    } else if (command == "expect") {
-      expect(w);
-    } else if (command == "render") {
-      arity(w, 2, 3, "render FILE.png [night]");
-      if (w.size() == 3 && w[2].text != "night") fail("render takes 'night' or nothing after the file, not '" + w[2].text + "'");
-#ifdef PANELHOST_NO_DRAWING
-      err_ << path_ << ":" << line_ << ": note: this 32-bit host does not draw; " << w[1].text << " not written\n";
-#else
-      RenderOptions options;
-      options.night = w.size() == 3;
-      renderer_.write_png(session_, resolve(folder_, w[1].text), options);
-#endif
-    } else if (command == "print") {
-      print(w);
-    } else {
-      fail("unknown command '" + command + "'");
-    }
+  double tolerance(const std::vector<Word>& w, size_t at, double otherwise) { return w.size() > at ? real(w[at], "tolerance") : otherwise; }
+
+  // ---- set-up --------------------------------------------------------------------
+
+  void gauges_command(const std::vector<Word>& w) { host_->set_gauges_dir(resolve(folder_, w[1].text)); }
+
+  void panel_command(const std::vector<Word>& w) { session_.load_panel(resolve(folder_, w[1].text), options_.strict, err_); }
+
+  void place_command(const std::vector<Word>& w) {
+    if (w.size() == 3 || (w.size() == 4 && w[2].text != "as")) usage(*find(w), w);
+    const auto bang = w[1].text.find('!');
+    if (bang == std::string::npos) fail("not MODULE!GAUGE: " + quote(w[1].text));
+    host_->place(w[1].text.substr(0, bang), w[1].text.substr(bang + 1), w.size() == 4 ? w[3].text : std::string());
   }
 
-  int coordinate(const Word& w) { return int(integer(w, "coordinate", -1000000, 1000000)); }
+  void aircraft_static(const std::vector<Word>&) { session_.aircraft().go_static(); }
 
-  void load_panel(const std::string& file) { session_.load_panel(file, options_.strict, err_); }
+  void aircraft_live(const std::vector<Word>&) {
+    session_.aircraft().go_live();
+    check_overwritten("going live", "it loads its own fuel and state: set the value after 'aircraft live'");
+  }
 
-  void avar(const std::vector<Word>& w) {
-    if (w.size() == 3 && w[2].text == "none") {
+  // ---- state -----------------------------------------------------------------------
+
+  void token_command(const std::vector<Word>& w) { host_->tokens().set(identifier(w[1], "token"), real(w[2], "value")); }
+
+  void avar_command(const std::vector<Word>& w) {
+    if (w.size() == 3) {
+      if (w[2].text != "none") usage(*find(w), w);
+      warn_if_unknown(w[1].text);
       session_.variables().forget(w[1].text);
       return;
     }
-    arity(w, 4, 4, "avar \"NAME\" UNIT VALUE | avar \"NAME\" none");
-    if (auto problem = session_.variables().set(w[1].text, w[2].text, real(w[3], "value"))) fail(*problem);
+    const double value = real(w[3], "value");
+    warn_if_unknown(w[1].text);
+    if (auto problem = session_.variables().set(w[1].text, w[2].text, value)) fail(*problem);
+    set_since_tick_[normalize_variable_name(w[1].text)] = {w[1].text, w[2].text, value, line_};
   }
 
-  void expect(const std::vector<Word>& w) {
-    if (w.size() < 2) fail("usage: expect WHAT ...");
-    const std::string& what = w[1].text;
-    if (what == "reading") {
-      arity(w, 5, 6, "expect reading HANDLE DEPTH VALUE [TOL]");
-      ElementState& e = element(gauge(w[2]), w[3]);
-      if (!e.view.needle()) fail("the element at depth " + w[3].text + " is not a needle");
-      expect_number(e.has_reading ? e.reading : std::nan(""), real(w[4], "value"), w.size() == 6 ? real(w[5], "tolerance") : 1e-9,
-                    "reading");
-    } else if (what == "angle") {
-      arity(w, 5, 6, "expect angle HANDLE DEGREES [TOL]");
-      ElementState& e = element(gauge(w[2]), w[3]);
-      if (!e.view.needle()) fail("the element at depth " + w[3].text + " is not a needle");
-      const double expected = real(w[4], "angle");
-      const double tolerance = w.size() == 6 ? real(w[5], "tolerance") : 0.5;
-      const double difference = normalize_degrees(e.angle - expected);
-      const bool passed = std::min(difference, 360.0 - difference) <= tolerance;
-      check(passed, "angle " + show(normalize_degrees(expected)), show(normalize_degrees(e.angle)));
-    } else if (what == "icon") {
-      arity(w, 5, 5, "expect icon HANDLE DEPTH INDEX");
-      ElementState& e = element(gauge(w[2]), w[3]);
-      if (!e.view.icon()) fail("the element at depth " + w[3].text + " is not an icon");
-      const int64_t expected = integer(w[4], "index", 0, 1000);
-      check(e.icon_index == expected, "icon " + w[4].text, std::to_string(e.icon_index));
-    } else if (what == "flags") {
-      arity(w, 5, 5, "expect flags HANDLE DEPTH HEX");
-      ElementState& e = element(gauge(w[2]), w[3]);
-      const uint32_t expected = identifier(w[4], "flags");
-      char got[16], want[16];
-      std::snprintf(got, sizeof got, "0x%x", e.view.header->image_flags);
-      std::snprintf(want, sizeof want, "0x%x", expected);
-      check(e.view.header->image_flags == expected, std::string("flags ") + want, got);
-    } else if (what == "lit") {
-      arity(w, 5, 5, "expect lit HANDLE DEPTH yes|no");
-      ElementState& e = element(gauge(w[2]), w[3]);
-      if (w[4].text != "yes" && w[4].text != "no") fail("expect lit takes yes or no");
-      const bool lit = (e.view.header->image_flags & IMAGE_LUMINOUS) != 0;
-      check(lit == (w[4].text == "yes"), "lit " + w[4].text, lit ? "yes" : "no");
-    } else if (what == "tooltip") {
-      const Tooltip& current = host_->tooltip();
-      if (w.size() == 4 && w[2].text == "help" && !w[2].quoted) {
-        const uint32_t id = identifier(w[3], "help identifier");
-        char want[32];
-        std::snprintf(want, sizeof want, "help 0x%x", id);
-        std::string got = quote(current.text);
-        if (current.kind == Tooltip::Kind::Help) {
-          char help[32];
-          std::snprintf(help, sizeof help, "help 0x%x", current.help_id);
-          got = help;
-        }
-        check(current.kind == Tooltip::Kind::Help && current.help_id == id, want, got);
-      } else {
-        arity(w, 3, 3, "expect tooltip \"TEXT\" | expect tooltip help ID");
-        check(current.text == w[2].text, "tooltip " + quote(w[2].text), quote(current.text));
+  // A name the aircraft does not hold is most likely a slip: the script goes
+  // on (it may mean a variable of its own), but says which name is nearest.
+  void warn_if_unknown(const std::string& name) {
+    if (session_.variables().holds(name) || !warned_names_.insert(normalize_variable_name(name)).second) return;
+    std::string message = "the aircraft has no variable " + quote(name);
+    const std::vector<std::string> known = session_.variables().names();
+    if (auto near = nearest_name(normalize_variable_name(name), std::span<const std::string>(known))) {
+      message += "; did you mean " + quote(*near) + "?";
+    }
+    warn(message);
+  }
+
+  // The live aircraft keeps some variables itself (a tank's level follows its
+  // quantity), and going live loads its own fuel: a value the script set there
+  // is gone at the next update. Said once per name; while static nothing is
+  // overwritten, so what was set waits for the aircraft to go live.
+  static constexpr const char* kKeepsItself = "it keeps that variable itself; set what it follows, or use 'aircraft static'";
+  void check_overwritten(const char* when, const char* why) {
+    if (!session_.aircraft().live()) return;
+    for (const auto& [key, set] : set_since_tick_) {
+      const std::optional<double> now = session_.variables().get(set.name, set.unit);
+      const double allowed = std::max(1e-2, 1e-3 * std::fabs(set.value));  // more than an update's fuel burn
+      if (now && std::fabs(*now - set.value) > allowed && warned_overwritten_.insert(key).second) {
+        err_ << path_ << ":" << set.line << ": warning: the live aircraft changed " << printable(quote(set.name)) << " from "
+             << show(set.value) << " to " << show(*now) << " " << printable(set.unit) << " on " << when << " (" << why << ")\n";
       }
-    } else if (what == "events") {
-      std::vector<KeyEvent> expected;
-      for (size_t i = 2; i < w.size(); ++i) {
-        const auto colon = w[i].text.find(':');
-        if (colon == std::string::npos) fail("events are written ID:VALUE, not '" + w[i].text + "'");
-        const uint32_t id = identifier(Word{w[i].text.substr(0, colon)}, "event");
-        const uint32_t value = static_cast<uint32_t>(integer(Word{w[i].text.substr(colon + 1)}, "event value", INT32_MIN, 0xFFFFFFFFll));
-        expected.push_back({id, value});
-      }
-      const std::vector<KeyEvent> sent(host_->events().begin() + long(events_seen_), host_->events().end());
-      events_seen_ = host_->events().size();
-      check(sent == expected, "events [" + list(expected) + "]", "[" + list(sent) + "]");
-    } else if (what == "named") {
-      arity(w, 4, 4, "expect named NAME VALUE");
-      const std::optional<double> value = host_->named().value(w[2].text);
-      if (!value) {
-        check(false, "named " + w[2].text + " " + w[3].text, "no such variable");
-      } else {
-        expect_number(*value, real(w[3], "value"), 1e-9, "named " + w[2].text);
-      }
-    } else if (what == "token") {
-      arity(w, 4, 5, "expect token ID VALUE [TOL]");
-      expect_number(host_->tokens().get(identifier(w[2], "token")), real(w[3], "value"),
-                    w.size() == 5 ? real(w[4], "tolerance") : 1e-9, "token " + w[2].text);
-    } else if (what == "avar") {
-      arity(w, 5, 6, "expect avar \"NAME\" UNIT VALUE [TOL]");
-      const std::optional<double> value = session_.variables().get(w[2].text, w[3].text);
-      if (!value) {
-        check(false, "avar " + quote(w[2].text) + " " + w[4].text, "no value in " + w[3].text);
-      } else {
-        expect_number(*value, real(w[4], "value"), w.size() == 6 ? real(w[5], "tolerance") : 1e-9, "avar " + quote(w[2].text));
-      }
+    }
+    set_since_tick_.clear();
+  }
+
+  void named_command(const std::vector<Word>& w) { host_->named().set_by_name(w[1].text, real(w[2], "value")); }
+
+  void message_command(const std::vector<Word>& w) {
+    host_->send_message(gauge(w[1]), static_cast<int32_t>(integer(w[2], "message", INT32_MIN, INT32_MAX)));
+  }
+
+  // ---- time and input ------------------------------------------------------------
+
+  void tick_command(const std::vector<Word>& w) {
+    int count = w.size() == 2 ? int(integer(w[1], "tick count", 0, 100000000)) : 1;
+    if (count > 0 && !set_since_tick_.empty() && session_.aircraft().live()) {
+      host_->tick(1);
+      check_overwritten("the next update", kKeepsItself);
+      --count;
+    }
+    host_->tick(count);
+  }
+
+  void click_command(const std::vector<Word>& w) {
+    host_->click(gauge(w[1]), coordinate(w[2]), coordinate(w[3]), w[0].text == "click" ? MOUSE_LEFTSINGLE : MOUSE_RIGHTSINGLE);
+  }
+
+  void hold_command(const std::vector<Word>& w) {
+    host_->hold(gauge(w[1]), coordinate(w[2]), coordinate(w[3]), int(integer(w[4], "tick count", 0, 100000000)));
+    check_overwritten("the updates of the hold", kKeepsItself);
+  }
+
+  void hover_command(const std::vector<Word>& w) { host_->hover(gauge(w[1]), coordinate(w[2]), coordinate(w[3])); }
+
+  // ---- checks ----------------------------------------------------------------------
+
+  void expect_reading(const std::vector<Word>& w) {
+    ElementState& e = needle(w[2], w[3]);
+    expect_number(e.has_reading ? e.reading : std::nan(""), real(w[4], "value"), tolerance(w, 5, 1e-9), "reading");
+  }
+
+  void expect_angle(const std::vector<Word>& w) {
+    ElementState& e = needle(w[2], w[3]);
+    const double expected = real(w[4], "angle");
+    const double difference = normalize_degrees(e.angle - expected);
+    const bool passed = std::min(difference, 360.0 - difference) <= tolerance(w, 5, 0.5);
+    check(passed, "angle " + show(normalize_degrees(expected)), show(normalize_degrees(e.angle)));
+  }
+
+  void expect_icon(const std::vector<Word>& w) {
+    ElementState& e = element(w[2], w[3]);
+    if (!e.view.icon()) fail("the element at depth " + w[3].text + " of " + w[2].text + " is not an icon (" + depths(gauge(w[2])) + ")");
+    const int64_t expected = integer(w[4], "index", 0, 1000);
+    check(e.icon_index == expected, "icon " + w[4].text, std::to_string(e.icon_index));
+  }
+
+  void expect_flags(const std::vector<Word>& w) {
+    ElementState& e = element(w[2], w[3]);
+    const uint32_t expected = identifier(w[4], "flags");
+    char got[16], want[16];
+    std::snprintf(got, sizeof got, "0x%x", e.view.header->image_flags);
+    std::snprintf(want, sizeof want, "0x%x", expected);
+    check(e.view.header->image_flags == expected, std::string("flags ") + want, got);
+  }
+
+  void expect_lit(const std::vector<Word>& w) {
+    ElementState& e = element(w[2], w[3]);
+    if (w[4].text != "yes" && w[4].text != "no") fail("expect lit takes yes or no");
+    const bool lit = (e.view.header->image_flags & IMAGE_LUMINOUS) != 0;
+    check(lit == (w[4].text == "yes"), "lit " + w[4].text, lit ? "yes" : "no");
+  }
+
+  void expect_tooltip(const std::vector<Word>& w) {
+    const Tooltip& current = host_->tooltip();
+    check(current.text == w[2].text, "tooltip " + quote(w[2].text), quote(current.text));
+  }
+
+  void expect_tooltip_help(const std::vector<Word>& w) {
+    const Tooltip& current = host_->tooltip();
+    const uint32_t id = identifier(w[3], "help identifier");
+    char want[32];
+    std::snprintf(want, sizeof want, "help 0x%x", id);
+    std::string got = quote(current.text);
+    if (current.kind == Tooltip::Kind::Help) {
+      char help[32];
+      std::snprintf(help, sizeof help, "help 0x%x", current.help_id);
+      got = help;
+    }
+    check(current.kind == Tooltip::Kind::Help && current.help_id == id, want, got);
+  }
+
+  void expect_events(const std::vector<Word>& w) {
+    std::vector<KeyEvent> expected;
+    for (size_t i = 2; i < w.size(); ++i) {
+      const auto colon = w[i].text.find(':');
+      if (colon == std::string::npos) fail("events are written ID:VALUE, not '" + w[i].text + "'");
+      const uint32_t id = identifier(Word{w[i].text.substr(0, colon)}, "event");
+      const uint32_t value = static_cast<uint32_t>(integer(Word{w[i].text.substr(colon + 1)}, "event value", INT32_MIN, 0xFFFFFFFFll));
+      expected.push_back({id, value});
+    }
+    const std::vector<KeyEvent> sent(host_->events().begin() + long(events_seen_), host_->events().end());
+    events_seen_ = host_->events().size();
+    check(sent == expected, "events [" + list(expected) + "]", "[" + list(sent) + "]");
+  }
+
+  void expect_named(const std::vector<Word>& w) {
+    const std::optional<double> value = host_->named().value(w[2].text);
+    if (!value) {
+      check(false, "named " + w[2].text + " " + w[3].text, "no such variable");
     } else {
-      fail("unknown check 'expect " + what + "'");
+      expect_number(*value, real(w[3], "value"), 1e-9, "named " + w[2].text);
     }
   }
 
+  void expect_token(const std::vector<Word>& w) {
+    expect_number(host_->tokens().get(identifier(w[2], "token")), real(w[3], "value"), tolerance(w, 4, 1e-9), "token " + w[2].text);
+  }
+
+  void expect_avar(const std::vector<Word>& w) {
+    warn_if_unknown(w[2].text);
+    const std::optional<double> value = session_.variables().get(w[2].text, w[3].text);
+    if (!value) {
+      check(false, "avar " + quote(w[2].text) + " " + w[4].text, "no value in " + w[3].text);
+    } else {
+      expect_number(*value, real(w[4], "value"), tolerance(w, 5, 1e-9), "avar " + quote(w[2].text));
+    }
+  }
+
+  // Each event with what it does, as far as the aircraft knows it:
+  // "66127:0 (engine 1 starter)".
   static std::string list(const std::vector<KeyEvent>& events) {
     std::string text;
-    for (const KeyEvent& e : events) text += (text.empty() ? "" : " ") + std::to_string(e.id) + ":" + std::to_string(e.value);
+    for (const KeyEvent& e : events) {
+      text += (text.empty() ? "" : " ") + std::to_string(e.id) + ":" + std::to_string(e.value);
+      if (const std::string what = AircraftModel::describe(e); !what.empty()) text += " (" + what + ")";
+    }
     return text;
   }
 
-  // print reading|angle HANDLE DEPTH, icon HANDLE DEPTH, token ID, named NAME,
-  // avar "NAME" UNIT, tooltip, events; anything else is printed as written.
-  void print(const std::vector<Word>& w) {
+  // ---- output ----------------------------------------------------------------------
+
+  void render_command(const std::vector<Word>& w) {
+    if (w.size() == 3 && w[2].text != "night") fail("render takes 'night' or nothing after the file, not '" + w[2].text + "'");
+    if (auto problem = picture_path_problem(w[1].text)) fail("cannot write " + w[1].text + ": " + *problem);
+#ifdef PANELHOST_NO_DRAWING
+    err_ << path_ << ":" << line_ << ": note: this 32-bit host does not draw; " << w[1].text << " not written\n";
+#else
+    RenderOptions options;
+    options.night = w.size() == 3;
+    renderer_.write_png(session_, resolve(folder_, w[1].text), options);
+#endif
+  }
+
+  // The forms that read something; any other words are printed as written.
+  void print_command(const std::vector<Word>& w) {
     const std::string what = w.size() > 1 && !w[1].quoted ? w[1].text : "";
     std::string line;
     if ((what == "reading" || what == "angle" || what == "icon") && w.size() == 4) {
-      GaugeInstance& g = gauge(w[2]);
-      const ElementState& e = element(g, w[3]);
-      const double value = what == "reading" ? (e.has_reading ? e.reading : std::nan(""))
-                           : what == "angle" ? normalize_degrees(e.angle)
-                                             : double(e.icon_index);
-      line = w[2].text + " " + what + " " + w[3].text + ": " + show(value);
+      const ElementState& e = element(w[2], w[3]);
+      if (what == "reading" && !e.view.needle()) {
+        line = w[2].text + " reading " + w[3].text + ": not a needle (" + depths(gauge(w[2])) + ")";
+      } else {
+        const double value = what == "reading" ? (e.has_reading ? e.reading : std::nan(""))
+                             : what == "angle" ? normalize_degrees(e.angle)
+                                               : double(e.icon_index);
+        line = w[2].text + " " + what + " " + w[3].text + ": " + show(value);
+      }
     } else if (what == "token" && w.size() == 3) {
       line = "token " + w[2].text + ": " + show(host_->tokens().get(identifier(w[2], "token")));
     } else if (what == "named" && w.size() == 3) {
       const auto value = host_->named().value(w[2].text);
       line = "named " + w[2].text + ": " + (value ? show(*value) : "not registered");
     } else if (what == "avar" && w.size() == 4) {
+      warn_if_unknown(w[2].text);
       const auto value = session_.variables().get(w[2].text, w[3].text);
       line = "avar " + quote(w[2].text) + " " + w[3].text + ": " + (value ? show(*value) : "unknown");
     } else if (what == "tooltip" && w.size() == 2) {
@@ -344,6 +491,12 @@ class Runner {
     out_ << line << "\n";
   }
 
+  struct SetValue {
+    std::string name, unit;
+    double value;
+    int line;
+  };
+
   std::string path_, folder_;
   const RunOptions& options_;
   std::ostream& out_;
@@ -356,10 +509,66 @@ class Runner {
 #endif
   size_t events_seen_ = 0;
   size_t printed_events_ = 0;
+  std::map<std::string, SetValue> set_since_tick_;  // by normalized name
+  std::set<std::string> warned_names_, warned_overwritten_;
   int line_ = 0;
 };
 
+constexpr size_t kAny = 1 << 20;
+
+std::span<const Command> Runner::commands() {
+  static const Command kCommands[] = {
+      {"gauges", "gauges DIR", "where modules are looked up as MODULE.gau (relative to the script)", 2, 2, 0, &Runner::gauges_command},
+      {"panel", "panel FILE", "load a panel.cfg; every gauge it places gets a handle", 2, 2, 0, &Runner::panel_command},
+      {"place", "place MODULE!GAUGE [as NAME]", "create one gauge", 2, 4, 1, &Runner::place_command},
+      {"aircraft static", "aircraft static",
+       "every value changes only by commands and the direct effect of key events (the default)", 2, 2, 0, &Runner::aircraft_static},
+      {"aircraft live", "aircraft live", "the built-in aircraft runs with every tick, from cold and dark with its fuel", 2, 2, 0,
+       &Runner::aircraft_live},
+      {"token", "token ID VALUE", "set a token variable", 3, 3, 0, &Runner::token_command},
+      {"avar", "avar \"NAME\" UNIT VALUE | avar \"NAME\" none", "set an aircraft variable, or make it unknown", 3, 4, 1,
+       &Runner::avar_command},
+      {"named", "named NAME VALUE", "set a named variable", 3, 3, 0, &Runner::named_command},
+      {"message", "message HANDLE ID", "send a service message to the gauge callback", 3, 3, 1, &Runner::message_command},
+      {"tick", "tick [N]", "N panel updates (default 1)", 1, 2, 0, &Runner::tick_command},
+      {"click", "click HANDLE X Y", "a left click at gauge pixel (X, Y) from the root bitmap's top-left", 4, 4, 1, &Runner::click_command},
+      {"rclick", "rclick HANDLE X Y", "a right click there", 4, 4, 1, &Runner::click_command},
+      {"hold", "hold HANDLE X Y N", "press the left button there, keep it down N ticks, release", 5, 5, 1, &Runner::hold_command},
+      {"hover", "hover HANDLE X Y", "make the tooltip there the current one", 4, 4, 1, &Runner::hover_command},
+      {"expect reading", "expect reading HANDLE DEPTH VALUE [TOL]",
+       "the needle's last reading is VALUE within TOL (default 1e-9); nan matches only NaN", 5, 6, 2, &Runner::expect_reading},
+      {"expect angle", "expect angle HANDLE DEPTH DEGREES [TOL]",
+       "the needle points DEGREES clockwise from straight up, within TOL (default 0.5)", 5, 6, 2, &Runner::expect_angle},
+      {"expect icon", "expect icon HANDLE DEPTH INDEX", "the icon shows image INDEX (0 its own bitmap)", 5, 5, 2, &Runner::expect_icon},
+      {"expect flags", "expect flags HANDLE DEPTH HEX", "the element's image flags are HEX", 5, 5, 2, &Runner::expect_flags},
+      {"expect lit", "expect lit HANDLE DEPTH yes|no", "the element glows at night, or not", 5, 5, 2, &Runner::expect_lit},
+      {"expect tooltip", "expect tooltip \"TEXT\"", "the current tooltip reads TEXT exactly (\"\": none)", 3, 3, 0,
+       &Runner::expect_tooltip},
+      {"expect tooltip help", "expect tooltip help ID", "the current tooltip is the help text for identifier ID", 4, 4, 0,
+       &Runner::expect_tooltip_help},
+      {"expect events", "expect events [ID:VALUE ...]", "exactly these key events were sent since the last such check", 2, kAny, 0,
+       &Runner::expect_events},
+      {"expect named", "expect named NAME VALUE", "the named variable holds VALUE", 4, 4, 0, &Runner::expect_named},
+      {"expect token", "expect token ID VALUE [TOL]", "the token variable holds VALUE within TOL (default 1e-9)", 4, 5, 0,
+       &Runner::expect_token},
+      {"expect avar", "expect avar \"NAME\" UNIT VALUE [TOL]", "the aircraft variable holds VALUE in UNIT within TOL (default 1e-9)", 5,
+       6, 2, &Runner::expect_avar},
+      {"render", "render FILE.png [night]", "draw the panel (or the placed gauges) to a PNG; night: only lit elements glow", 2, 3, 0,
+       &Runner::render_command},
+      {"print", "print reading|angle|icon HANDLE DEPTH | token ID | named NAME | avar \"NAME\" UNIT | tooltip | events | TEXT...",
+       "write a value, the current tooltip, the key events since the last print events (each with what it does), or any text",
+       1, kAny, 0, &Runner::print_command},
+  };
+  return kCommands;
+}
+
 }  // namespace
+
+void write_command_list(std::ostream& out) {
+  out << "Script commands, one a line ('#' starts a comment; a DEPTH counts elements\n"
+         "from the gauge's face, 0; 'panelhost inspect' lists each gauge's depths):\n";
+  for (const Command& c : Runner::commands()) out << "  " << c.usage << "\n      " << c.help << "\n";
+}
 
 RunSummary run_scripts(const std::vector<std::string>& paths, const RunOptions& options, std::ostream& out,
                        std::ostream& err) {

@@ -26,4 +26,7 @@ RunSummary run_scripts(const std::vector<std::string>& paths, const RunOptions& 
 
 int exit_code(const RunSummary& summary);
 
+// Every command with its full form and what it does, for 'run --help'.
+void write_command_list(std::ostream& out);
+
 }  // namespace host::script

@@ -1,7 +1,6 @@
 #include "http_routes.h"
 
-#include <httplib.h>
-
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -16,20 +15,10 @@ namespace host::serve {
 
 namespace {
 
-struct Route {
-  const char* path;
-  const char* method;
-};
-
-constexpr Route kApiRoutes[] = {
-    {"/panel.png", "GET"},     {"/api/state", "GET"},   {"/api/layout", "GET"},   {"/api/tooltip", "GET"},
-    {"/api/click", "POST"},    {"/api/press", "POST"},  {"/api/release", "POST"}, {"/api/window", "POST"},
-    {"/api/night", "POST"},
-};
-
-void answer_error(httplib::Response& response, int status, const std::string& message) {
+void answer_error(Response& response, int status, const std::string& message) {
   response.status = status;
-  response.set_content(message + "\n", "text/plain; charset=utf-8");
+  response.content_type = "text/plain; charset=utf-8";
+  response.body = message + "\n";
 }
 
 // Thrown by the parameter readers; becomes a 400 naming the parameter.
@@ -37,9 +26,10 @@ struct BadRequest {
   std::string message;
 };
 
-double number_parameter(const httplib::Request& request, const char* name, double low, double high) {
-  if (!request.has_param(name)) throw BadRequest{std::string("missing parameter '") + name + "'"};
-  const std::string text = request.get_param_value(name);
+double number_parameter(const Request& request, const char* name, double low, double high) {
+  const std::string* given = request.param(name);
+  if (!given) throw BadRequest{std::string("missing parameter '") + name + "'"};
+  const std::string& text = *given;
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value)) {
@@ -51,12 +41,12 @@ double number_parameter(const httplib::Request& request, const char* name, doubl
   return value;
 }
 
-bool flag_parameter(const httplib::Request& request, const char* name) {
-  if (!request.has_param(name)) throw BadRequest{std::string("missing parameter '") + name + "'"};
-  const std::string text = request.get_param_value(name);
-  if (text == "1" || text == "true") return true;
-  if (text == "0" || text == "false") return false;
-  throw BadRequest{std::string("parameter '") + name + "' must be 0 or 1: '" + text + "'"};
+bool flag_parameter(const Request& request, const char* name) {
+  const std::string* given = request.param(name);
+  if (!given) throw BadRequest{std::string("missing parameter '") + name + "'"};
+  if (*given == "1" || *given == "true") return true;
+  if (*given == "0" || *given == "false") return false;
+  throw BadRequest{std::string("parameter '") + name + "' must be 0 or 1: '" + *given + "'"};
 }
 
 // Pointer positions: picture pixels, with room for a pointer a little outside.
@@ -111,122 +101,155 @@ std::string layout_json(LivePanel& panel) {
   return json + "]}";
 }
 
-// Wraps a handler so a bad parameter answers 400 and nothing escapes into the server.
-template <typename Handler>
-httplib::Server::Handler guarded(Handler handler) {
-  return [handler](const httplib::Request& request, httplib::Response& response) {
-    try {
-      handler(request, response);
-    } catch (const BadRequest& bad) {
-      answer_error(response, 400, bad.message);
-    } catch (const std::exception& e) {
-      answer_error(response, 500, e.what());
-    }
-  };
+void send_json(Response& response, const std::string& json) {
+  response.headers.emplace_back("Cache-Control", "no-store");
+  response.content_type = "application/json";
+  response.body = json;
 }
 
-void send_json(httplib::Response& response, const std::string& json) {
-  response.set_header("Cache-Control", "no-store");
-  response.set_content(json, "application/json");
+void page_file(LivePanel&, const Request& request, Response& response) {
+  const PageFile* file = find_page_file(request.path);
+  response.content_type = std::string(file->content_type);
+  response.body = std::string(file->body);
 }
+
+// ?after=N: 204 while the picture is still frame N, so a poll costs no image.
+void picture(LivePanel& panel, const Request& request, Response& response) {
+  const std::optional<double> after =
+      request.param("after") ? std::optional(number_parameter(request, "after", 0, 1e15)) : std::nullopt;
+  const Frame frame = panel.frame();
+  response.headers.emplace_back("Cache-Control", "no-store");
+  response.headers.emplace_back("X-Frame", std::to_string(frame.frame));
+  if (after && *after == double(frame.frame)) {
+    response.status = 204;
+    return;
+  }
+  response.content_type = "image/png";
+  response.body = *frame.png;
+}
+
+void state(LivePanel& panel, const Request&, Response& response) { send_json(response, state_json(panel)); }
+
+void layout(LivePanel& panel, const Request&, Response& response) { send_json(response, layout_json(panel)); }
+
+void tooltip(LivePanel& panel, const Request& request, Response& response) {
+  const double x = number_parameter(request, "x", -kFarthest, kFarthest);
+  const double y = number_parameter(request, "y", -kFarthest, kFarthest);
+  send_json(response, pointer_json(panel.hover(x, y)));
+}
+
+void click(LivePanel& panel, const Request& request, Response& response) {
+  const double x = number_parameter(request, "x", -kFarthest, kFarthest);
+  const double y = number_parameter(request, "y", -kFarthest, kFarthest);
+  bool right = false;
+  if (const std::string* button = request.param("button")) {
+    if (*button != "left" && *button != "right") throw BadRequest{"parameter 'button' must be left or right: '" + *button + "'"};
+    right = *button == "right";
+  }
+  send_json(response, pointer_json(panel.click(x, y, right)));
+}
+
+void press(LivePanel& panel, const Request& request, Response& response) {
+  const double x = number_parameter(request, "x", -kFarthest, kFarthest);
+  const double y = number_parameter(request, "y", -kFarthest, kFarthest);
+  send_json(response, pointer_json(panel.press(x, y)));
+}
+
+// The page renews a press while the button is down; one it stops renewing is let go.
+void hold(LivePanel& panel, const Request&, Response& response) {
+  send_json(response, std::string("{\"held\":") + (panel.renew_press() ? "true" : "false") + "}");
+}
+
+void release(LivePanel& panel, const Request&, Response& response) {
+  panel.release();
+  send_json(response, "{}");
+}
+
+void window(LivePanel& panel, const Request& request, Response& response) {
+  const double index = number_parameter(request, "index", 0, 99);
+  const bool visible = flag_parameter(request, "visible");
+  if (index != std::floor(index)) throw BadRequest{"parameter 'index' must be a whole number"};
+  if (!panel.set_window_visible(int(index), visible)) {
+    answer_error(response, 404, "no window " + *request.param("index"));
+    return;
+  }
+  send_json(response, "{}");
+}
+
+void night(LivePanel& panel, const Request& request, Response& response) {
+  panel.set_night(flag_parameter(request, "on"));
+  send_json(response, "{}");
+}
+
+struct Route {
+  const char* path;
+  const char* method;  // GET routes answer HEAD too
+  void (*handler)(LivePanel&, const Request&, Response&);
+};
+
+constexpr Route kRoutes[] = {
+    {"/", "GET", page_file},           {"/index.html", "GET", page_file}, {"/panel.js", "GET", page_file},
+    {"/panel.css", "GET", page_file},  {"/panel.png", "GET", picture},    {"/api/state", "GET", state},
+    {"/api/layout", "GET", layout},    {"/api/tooltip", "GET", tooltip}, {"/api/click", "POST", click},
+    {"/api/press", "POST", press},     {"/api/hold", "POST", hold},       {"/api/release", "POST", release},
+    {"/api/window", "POST", window},   {"/api/night", "POST", night},
+};
+
+std::string lowercase(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool reads_only(const std::string& method) { return method == "GET" || method == "HEAD"; }
 
 }  // namespace
 
-void add_routes(httplib::Server& server, LivePanel& panel) {
-  // Unknown paths and wrong methods are answered before any handler runs.
-  server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
-    const bool is_get = request.method == "GET" || request.method == "HEAD";
-    if (find_page_file(request.path)) {
-      if (is_get) return httplib::Server::HandlerResponse::Unhandled;
-      response.set_header("Allow", "GET, HEAD");
-      answer_error(response, 405, request.method + " is not allowed on " + request.path);
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    for (const Route& route : kApiRoutes) {
-      if (request.path != route.path) continue;
-      const std::string method = route.method;
-      if (request.method == method || (method == "GET" && is_get)) return httplib::Server::HandlerResponse::Unhandled;
-      response.set_header("Allow", method == "GET" ? "GET, HEAD" : method);
-      answer_error(response, 405, request.method + " is not allowed on " + request.path);
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    answer_error(response, 404, "no such page: " + request.path);
-    return httplib::Server::HandlerResponse::Handled;
-  });
-
-  // Requests the server turns away itself (a POST without Content-Length, say) get words too.
-  server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& request, httplib::Response& response) {
-    if (!response.body.empty()) return httplib::Server::HandlerResponse::Handled;
-    std::string message = "request refused (" + std::to_string(response.status) + ")";
-    if (response.status == 400 && request.method == "POST") message = "bad request: a POST needs a Content-Length, even of 0";
-    answer_error(response, response.status, message);
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-
-  for (const char* path : {"/", "/index.html", "/panel.js", "/panel.css"}) {
-    server.Get(path, [](const httplib::Request& request, httplib::Response& response) {
-      const PageFile* file = find_page_file(request.path);
-      response.set_content(std::string(file->body), std::string(file->content_type).c_str());
-    });
+std::string Routes::refusal(const Request& request) const {
+  const std::string port = std::to_string(port_);
+  const std::string own = "127.0.0.1:" + port;
+  if (!request.host) return "this server answers only requests for " + own + ", and this one names no Host";
+  const std::string host = lowercase(*request.host);
+  if (host != own && host != "localhost:" + port) {
+    return "this server answers only requests for " + own + ", not for '" + *request.host + "'";
   }
-  // ?after=N: 204 while the picture is still frame N, so a poll costs no image.
-  server.Get("/panel.png", guarded([&panel](const httplib::Request& request, httplib::Response& response) {
-    const std::optional<double> after =
-        request.has_param("after") ? std::optional(number_parameter(request, "after", 0, 1e15)) : std::nullopt;
-    const Frame frame = panel.frame();
-    response.set_header("Cache-Control", "no-store");
-    response.set_header("X-Frame", std::to_string(frame.frame));
-    if (after && *after == double(frame.frame)) {
-      response.status = 204;
-      return;
-    }
-    response.set_content(*frame.png, "image/png");
-  }));
-  server.Get("/api/state", guarded([&panel](const httplib::Request&, httplib::Response& response) {
-    send_json(response, state_json(panel));
-  }));
-  server.Get("/api/layout", guarded([&panel](const httplib::Request&, httplib::Response& response) {
-    send_json(response, layout_json(panel));
-  }));
-  server.Get("/api/tooltip", guarded([&panel](const httplib::Request& request, httplib::Response& response) {
-    const double x = number_parameter(request, "x", -kFarthest, kFarthest);
-    const double y = number_parameter(request, "y", -kFarthest, kFarthest);
-    send_json(response, pointer_json(panel.hover(x, y)));
-  }));
-  server.Post("/api/click", guarded([&panel](const httplib::Request& request, httplib::Response& response) {
-    const double x = number_parameter(request, "x", -kFarthest, kFarthest);
-    const double y = number_parameter(request, "y", -kFarthest, kFarthest);
-    bool right = false;
-    if (request.has_param("button")) {
-      const std::string button = request.get_param_value("button");
-      if (button != "left" && button != "right") throw BadRequest{"parameter 'button' must be left or right: '" + button + "'"};
-      right = button == "right";
-    }
-    send_json(response, pointer_json(panel.click(x, y, right)));
-  }));
-  server.Post("/api/press", guarded([&panel](const httplib::Request& request, httplib::Response& response) {
-    const double x = number_parameter(request, "x", -kFarthest, kFarthest);
-    const double y = number_parameter(request, "y", -kFarthest, kFarthest);
-    send_json(response, pointer_json(panel.press(x, y)));
-  }));
-  server.Post("/api/release", guarded([&panel](const httplib::Request&, httplib::Response& response) {
-    panel.release();
-    send_json(response, "{}");
-  }));
-  server.Post("/api/window", guarded([&panel](const httplib::Request& request, httplib::Response& response) {
-    const double index = number_parameter(request, "index", 0, 99);
-    const bool visible = flag_parameter(request, "visible");
-    if (index != std::floor(index)) throw BadRequest{"parameter 'index' must be a whole number"};
-    if (!panel.set_window_visible(int(index), visible)) {
-      answer_error(response, 404, "no window " + request.get_param_value("index"));
-      return;
-    }
-    send_json(response, "{}");
-  }));
-  server.Post("/api/night", guarded([&panel](const httplib::Request& request, httplib::Response& response) {
-    panel.set_night(flag_parameter(request, "on"));
-    send_json(response, "{}");
-  }));
+  // Browsers name the page a request comes from; a request from no page (a
+  // command-line client) names none.
+  if (!reads_only(request.method) && request.origin && lowercase(*request.origin) != "http://" + host) {
+    return "a " + request.method + " from another site's page is refused (Origin '" + *request.origin + "')";
+  }
+  return {};
+}
+
+Response Routes::answer(const Request& request) const {
+  Response response;
+  if (const std::string refused = refusal(request); !refused.empty()) {
+    answer_error(response, 403, "refused: " + refused);
+    return response;
+  }
+  const Route* route = nullptr;
+  for (const Route& r : kRoutes) {
+    if (request.path == r.path) route = &r;
+  }
+  if (!route) {
+    answer_error(response, 404, "no such page: " + request.path);
+    return response;
+  }
+  const std::string method = route->method;
+  if (request.method != method && !(method == "GET" && request.method == "HEAD")) {
+    response.headers.emplace_back("Allow", method == "GET" ? "GET, HEAD" : method);
+    answer_error(response, 405, request.method + " is not allowed on " + request.path);
+    return response;
+  }
+  try {
+    route->handler(panel_, request, response);
+  } catch (const BadRequest& bad) {
+    response = {};
+    answer_error(response, 400, bad.message);
+  } catch (const std::exception& e) {
+    response = {};
+    answer_error(response, 500, e.what());
+  }
+  return response;
 }
 
 }  // namespace host::serve

@@ -1,16 +1,27 @@
 // The server's answers: the page's files, the picture, and the small JSON API
 // the page drives the panel with. Every path is in one table; anything else is
-// a 404, a known path with the wrong method a 405.
+// a 404, a known path with the wrong method a 405. Only requests addressed to
+// this server by its loopback name are answered, and only the page itself may
+// change anything: another site's page in the same browser can neither read
+// the panel (through a name rebound to 127.0.0.1) nor drive it.
 #pragma once
 
-namespace httplib {
-class Server;
-}
+#include "http_message.h"
 
 namespace host::serve {
 
 class LivePanel;
 
-void add_routes(httplib::Server& server, LivePanel& panel);
+class Routes {
+ public:
+  Routes(LivePanel& panel, int port) : panel_(panel), port_(port) {}
+  Response answer(const Request& request) const;
+
+ private:
+  std::string refusal(const Request& request) const;  // empty: the request may be answered
+
+  LivePanel& panel_;
+  int port_;
+};
 
 }  // namespace host::serve

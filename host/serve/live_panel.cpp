@@ -66,6 +66,10 @@ void LivePanel::run_clock() {
 }
 
 void LivePanel::tick_locked() {
+  if (press_held_ && std::chrono::steady_clock::now() - press_renewed_ > press_lease_) {
+    session_.host().release();
+    press_held_ = false;
+  }
   session_.host().tick();
   ++ticks_;
   harvest_events_locked();
@@ -217,16 +221,31 @@ PointerResult LivePanel::press(double x, double y) {
   std::lock_guard lock(mutex_);
   PointerResult result;
   session_.host().release();
+  press_held_ = false;
   if (const LaidOutGauge* hit = gauge_at_locked(x, y, result)) {
     result.answered = session_.host().press(*hit->gauge, result.gauge_x, result.gauge_y);
+    press_held_ = true;
+    press_renewed_ = std::chrono::steady_clock::now();
     harvest_events_locked();
   }
   return result;
 }
 
+bool LivePanel::renew_press() {
+  std::lock_guard lock(mutex_);
+  if (press_held_) press_renewed_ = std::chrono::steady_clock::now();
+  return press_held_;
+}
+
 void LivePanel::release() {
   std::lock_guard lock(mutex_);
   session_.host().release();
+  press_held_ = false;
+}
+
+void LivePanel::set_press_lease(std::chrono::milliseconds lease) {
+  std::lock_guard lock(mutex_);
+  press_lease_ = lease;
 }
 
 PointerResult LivePanel::hover(double x, double y) {

@@ -83,8 +83,13 @@ class LivePanel {
 
   // Points are in picture pixels at scale 1.
   PointerResult click(double x, double y, bool right_button);
+  // A press lasts while it is renewed: one not renewed for the press lease is
+  // released, so a page that went away with the button down holds nothing.
   PointerResult press(double x, double y);
+  bool renew_press();  // false: no press is held (it was released or lapsed)
   void release();
+  void set_press_lease(std::chrono::milliseconds lease);
+  static constexpr std::chrono::milliseconds kPressLease{2000};
   PointerResult hover(double x, double y);
 
  private:
@@ -102,6 +107,9 @@ class LivePanel {
   bool night_;
   uint64_t ticks_ = 0;
   uint64_t event_serial_ = 0;
+  bool press_held_ = false;
+  std::chrono::steady_clock::time_point press_renewed_;
+  std::chrono::milliseconds press_lease_ = kPressLease;
   std::deque<LoggedEvent> events_;
 
   // The last picture, kept until the tick, lighting or windows change;

@@ -1,52 +1,87 @@
 #include "panel_server.h"
 
-#include <httplib.h>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/strand.hpp>
 
-#include <chrono>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
-#include "http_routes.h"
-#include "live_panel.h"
+#include "http_connection.h"
 
 namespace host::serve {
 
+namespace asio = boost::asio;
+using boost::system::error_code;
+
 namespace {
 constexpr const char* kLoopback = "127.0.0.1";
-}
+// Answers wait for the panel's lock now and then; a few threads keep one
+// such wait from holding up the others.
+constexpr int kThreads = 4;
+}  // namespace
 
-PanelServer::PanelServer(LivePanel& panel) : panel_(panel), server_(std::make_unique<httplib::Server>()) {
-  add_routes(*server_, panel_);
-  // SO_REUSEADDR alone: a restart may take its port back at once, but a port
-  // another server is listening on stays refused (the default would share it).
-  server_->set_socket_options([](socket_t socket) {
-    const int yes = 1;
-    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  // A browser keeps connections open; a short wait lets stop() return promptly.
-  server_->set_keep_alive_timeout(1);
-}
+class PanelServer::Impl {
+ public:
+  // Declared before the context: the connections it still holds when it is
+  // destroyed take themselves off this table.
+  ConnectionTable table;
+  asio::io_context context;
+  asio::ip::tcp::acceptor acceptor{context};
+  asio::steady_timer retry{context};
+  std::vector<std::thread> threads;
+
+  void accept() {
+    acceptor.async_accept(asio::make_strand(context), [this](error_code error, asio::ip::tcp::socket socket) {
+      if (error == asio::error::operation_aborted) return;
+      if (error) {
+        // Out of file descriptors, say: try again shortly instead of spinning.
+        retry.expires_after(std::chrono::milliseconds(50));
+        retry.async_wait([this](error_code waited) {
+          if (!waited) accept();
+        });
+        return;
+      }
+      Connection::open(std::move(socket), table);
+      accept();
+    });
+  }
+};
+
+PanelServer::PanelServer(LivePanel& panel, ServerLimits limits) : panel_(panel), limits_(limits) {}
 
 PanelServer::~PanelServer() { stop(); }
 
 int PanelServer::start(int port) {
-  if (listener_.joinable()) throw std::runtime_error("the server is already running");
-  const int bound = port == 0 ? server_->bind_to_any_port(kLoopback) : server_->bind_to_port(kLoopback, port) ? port : -1;
-  if (bound <= 0) throw std::runtime_error("cannot listen on " + std::string(kLoopback) + ":" + std::to_string(port));
-  port_ = bound;
-  listener_done_ = false;
-  listener_ = std::thread([this] {
-    server_->listen_after_bind();
-    listener_done_ = true;
-  });
-  // stop() only reaches a server that has begun listening.
-  while (!server_->is_running() && !listener_done_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (impl_) throw std::runtime_error("the server is already running");
+  auto impl = std::make_unique<Impl>();
+  impl->table.limits = limits_;
+  const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4(kLoopback), static_cast<unsigned short>(port));
+  error_code error;
+  // SO_REUSEADDR: a restart may take its port back at once, while a port
+  // another server listens on stays refused.
+  impl->acceptor.open(endpoint.protocol(), error);
+  if (!error) impl->acceptor.set_option(asio::socket_base::reuse_address(true), error);
+  if (!error) impl->acceptor.bind(endpoint, error);
+  if (!error) impl->acceptor.listen(asio::socket_base::max_listen_connections, error);
+  if (error) {
+    throw std::runtime_error("cannot listen on " + std::string(kLoopback) + ":" + std::to_string(port) + ": " +
+                             error.message());
+  }
+  port_ = impl->acceptor.local_endpoint().port();
+  impl->table.routes.emplace(panel_, port_);
+  impl->accept();
+  for (int i = 0; i < kThreads; ++i) impl->threads.emplace_back([context = &impl->context] { context->run(); });
+  impl_ = std::move(impl);
   return port_;
 }
 
 void PanelServer::stop() {
-  if (!listener_.joinable()) return;
-  server_->stop();
-  listener_.join();
+  if (!impl_) return;
+  impl_->context.stop();
+  for (std::thread& thread : impl_->threads) thread.join();
+  impl_.reset();
 }
 
 std::string PanelServer::address() const { return "http://" + std::string(kLoopback) + ":" + std::to_string(port_) + "/"; }

@@ -4,11 +4,15 @@
 
 #include <iosfwd>
 #include <string>
-#include <vector>
 
 namespace host::serve {
 
-int serve_command(const std::vector<std::string>& args, const std::string& default_gauges, std::ostream& out,
-                  std::ostream& err);
+struct ServeOptions {
+  std::string panel, gauges;
+  int port = 8080;  // 0: any free port
+  bool night = false;
+};
+
+int serve_command(const ServeOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace host::serve

@@ -75,7 +75,7 @@ check truncated-half        2 "place_truncated_half.panel:2" 'truncated_half\.ga
 check text-as-module        2 "place_text.panel:2"      'not a module file'          -- run "$(place text)"
 check pe-two-bytes          2 "place_pe_stub.panel:2"   'pe_stub\.gau'               -- run "$(place pe_stub)"
 check pe-garbage            2 "place_pe_garbage.panel:2" 'pe_garbage\.gau'           -- run "$(place pe_garbage)"
-check folder-as-module      2 "place_folder.panel:2"    'folder\.gau: '                -- run "$(place folder)"
+check folder-as-module      2 "place_folder.panel:2"    'no module file .folder\.gau.'   -- run "$(place folder)"
 check not-a-module          2 "place_not_a_module.panel:2" 'does not export ImportTable' -- run "$(place not_a_module)"
 check gauge-list-outside    2 "place_hostile_1.panel:2" 'points outside'             -- run "$(place hostile_1)"
 check gauge-name-outside    2 "place_hostile_2.panel:2" 'name.*outside'              -- run "$(place hostile_2)"
@@ -96,6 +96,12 @@ check inspect-not-a-module  1 "$mods/not_a_module.gau"  'does not export'       
 check inspect-hostile       1 "$mods/hostile_1.gau"     'points outside'             -- inspect "$mods/hostile_1.gau"
 check inspect-hostile-name  1 "$mods/hostile_2.gau"     'name.*outside'              -- inspect "$mods/hostile_2.gau"
 check inspect-folder        1 "$mods/folder.gau"        'a folder'                          -- inspect "$mods/folder.gau"
+# 4,094 resource entries on one 256 kB block: refused before the copies add up to a gigabyte.
+check inspect-shared-resources 1 "$mods/heavy_shared.gau" 'resource data adds up to more than the whole file' -- inspect "$mods/heavy_shared.gau"
+check shared-resources      2 "place_heavy_shared.panel:2" 'resource data adds up' -- run "$(place heavy_shared)"
+# Two 4096 x 4096 one-bit bitmaps: 4 MB of file, 400 MB once drawn.
+check inspect-huge-bitmaps  1 "$mods/heavy_bitmaps.gau" 'bitmaps add up to more than' -- inspect "$mods/heavy_bitmaps.gau"
+check huge-bitmaps          2 "place_heavy_bitmaps.panel:2" 'bitmaps add up to more than' -- run "$(place heavy_bitmaps)"
 
 # ---- panel files (strict: a warning stops the panel) ------------------------------
 panel() {  # panel NAME: standard input after a valid [Window00] header, as WORK/NAME.cfg
@@ -115,6 +121,31 @@ check panel-zero-width      2 "zero_width.cfg:5"        'width'  -- $(render_str
 check panel-window-gap      2 "window_gap.cfg:6"        'Window02'  -- $(render_strict "$(panel window_gap <<<$'gauge00=lubepress!oil_pressure, 0, 0\n[Window02]')")
 head -c 3000 "$real" | tr -d '\0' >"$work/garbage.cfg"
 check panel-garbage         2 "$work/garbage.cfg"       '.'                          -- $(render_strict "$work/garbage.cfg")
+head -c $((5 << 20)) /dev/zero | tr '\0' '\n' >"$work/huge.cfg"
+check panel-too-large       2 "$work/huge.cfg"          'larger than a panel file may be' -- $(render_strict "$work/huge.cfg")
+check panel-dev-zero        2 "/dev/zero"               'larger than a panel file may be' -- render --gauges "$gauges" --out "$work/out.png" --panel /dev/zero
+# Names with a NUL or a terminal escape in them are printed escaped, never cut short.
+check panel-nul-in-module   2 "nul_module.cfg:5"        "bad module name 'lube\\\\x00press'" -- $(render_strict "$(printf 'gauge00=lube\0press!oil_pressure, 0, 0\n' | panel nul_module)")
+check panel-nul-in-gauge    2 "nul_gauge.cfg:5"         'no gauge .oil\\x00pressure.' -- $(render_strict "$(printf 'gauge00=lubepress!oil\0pressure, 0, 0\n' | panel nul_gauge)")
+check panel-escape-in-name  2 "escape_name.cfg:5"       'lube\\x1B\[31mpress' -- $(render_strict "$(printf 'gauge00=lube\033[31mpress!oil_pressure, 0, 0\n' | panel escape_name)")
+
+# ---- panel edits: a refused edit writes nothing ----------------------------------
+edited=$(panel edited <<<'gauge00=lubepress!oil_pressure, 0, 0')
+cp "$edited" "$work/edited.orig"
+check edit-missing-window   2 "edited.cfg: no [Window03]"  'Window03'                  -- edit "$edited" --window 3 'gauge00='
+check edit-malformed-line   2 "edited.cfg: 'gauge01=lube" 'expected MODULE!GAUGE'     -- edit "$edited" --window 0 'gauge01=lubepress, 1, 2'
+check edit-absurd-x         2 "edited.cfg: 'gauge01="      'x is out of range'         -- edit "$edited" --window 0 'gauge01=lubepress!oil_pressure, 99999999999, 2'
+check edit-control-byte     2 "edited.cfg: 'gauge01="      'control character'         -- edit "$edited" --window 0 $'gauge01=lubepress!oil\x01pressure, 1, 2'
+check edit-no-such-gauge    2 "edited.cfg: [Window00]"     'no gauge07 to remove'      -- edit "$edited" --window 0 'gauge07='
+check edit-garbage-panel    2 "$work/garbage.cfg: no [Window00]" 'Window00'           -- edit "$work/garbage.cfg" --window 0 'gauge00='
+check edit-missing-panel    2 "$work/nosuch.cfg"           'cannot open'               -- edit "$work/nosuch.cfg" --window 0 'gauge00='
+cases=$((cases + 1))
+if cmp -s "$edited" "$work/edited.orig" && [ "$(ls "$work" | grep -c '^\.edited')" -eq 0 ]; then
+  echo "ok   edit-refusals-wrote-nothing"
+else
+  failures=$((failures + 1))
+  echo "FAIL edit-refusals-wrote-nothing: the panel file changed or a temporary file was left"
+fi
 
 # ---- scripts ----------------------------------------------------------------------
 check script-missing        2 "$work/nosuch.panel"      'cannot open'                -- run "$work/nosuch.panel"
@@ -131,19 +162,22 @@ check expect-too-short      2 "expect_short.panel:1"    'usage'                 
 check unknown-handle        2 "unknown_handle.panel:1"  'no gauge'                   -- run "$(printf 'click nobody 1 1\n' | script unknown_handle)"
 check depth-beyond-chain    2 "deep.panel:3"            'no element at depth'        -- run "$(printf 'gauges %s\nplace lubepress!oil_pressure as oil\nexpect angle oil 99999 0\n' "$gauges" | script deep)"
 check script-panel-strict   2 "no_bang.cfg:5"           '.'                          -- run --strict --gauges "$gauges" "$(printf 'panel %s\n' "$work/no_bang.cfg" | script strict_panel)"
-check missing-gauges-folder 2 "missing_folder.panel:2"  'nowhere/lubepress\.gau' -- run "$(printf 'gauges nowhere\nplace lubepress!oil_pressure\n' | script missing_folder)"
+check missing-gauges-folder 2 "missing_folder.panel:2"  'lubepress\.gau. in .*nowhere' -- run "$(printf 'gauges nowhere\nplace lubepress!oil_pressure\n' | script missing_folder)"
 check message-out-of-range  2 "message_range.panel:3"   'message out of range'       -- run "$(printf 'gauges %s\nplace lubepress!oil_pressure as oil\nmessage oil 99999999999\n' "$gauges" | script message_range)"
 check long-unclosed-line    2 "long_line.panel:1"       'unbalanced quote'           -- run "$(printf 'print "%s\n' "$(head -c 300000 /dev/zero | tr '\0' x)" | script long_line)"
 check guide-on-garbage      1 "$mods/text.gau"          'not a module file'          -- inspect --guide "$mods/text.gau"
 tail -c 4000 "$real" >"$work/garbage.panel"
 check script-garbage        2 "$work/garbage.panel:"    '.'                          -- run "$work/garbage.panel"
+check script-dev-zero       2 "/dev/zero"               'larger than a script may be' -- run /dev/zero
+check script-panel-dev-zero 2 "panel_dev_zero.panel:1"  'larger than a panel file may be' -- run "$(printf 'panel /dev/zero\n' | script panel_dev_zero)"
+check script-nul-in-handle  2 "nul_handle.panel:1"      'no gauge "no\\x00body" placed' -- run "$(printf 'click no\0body 1 1\n' | script nul_handle)"
 
 # ---- output paths -----------------------------------------------------------------
 check render-unwritable     2 "$work/no/such/dir/out.png" '.' -- render --gauges "$gauges" --out "$work/no/such/dir/out.png"
 check script-render-unwritable 2 "render_unwritable.panel:3" 'no/such/dir' -- run "$(printf 'gauges %s\nplace lubepress!oil_pressure\nrender no/such/dir/out.png\n' "$gauges" | script render_unwritable)"
 check render-into-folder    2 "$work" '.'                                              -- render --gauges "$gauges" --out "$work"
-check render-bad-ticks      2 "--ticks"                 'bad or incomplete option'   -- render --ticks -5
-check render-bad-scale      2 "--scale"                 'bad or incomplete option'   -- render --scale 1e9
+check render-bad-ticks      2 "--ticks"                 'expected a whole number'    -- render --ticks -5
+check render-bad-scale      2 "--scale"                 'expected a number'          -- render --scale 1e9
 
 echo "$cases cases, $failures failed"
 [ "$failures" -eq 0 ]

@@ -129,7 +129,7 @@ async function main() {
     await page.selectOption('#zoom', '1.5');  // the rest at another zoom: the pointer maps through it
     await page.setViewportSize({ width: 2600, height: 1400 });
 
-    await step('magnetos on and the starter held turn engine 1 over', async () => {
+    await step('magnetos on and the starter held for three seconds turn engine 1 over', async () => {
       for (const x of [20, 60]) {  // left, then right magneto lever
         const lever = await onPage('ignitionkeys!engine1', x, 130);
         await page.mouse.click(lever.x, lever.y);
@@ -138,8 +138,17 @@ async function main() {
       const before = await pixels('tachometer!engine1');
       const starter = await onPage('ignitionkeys!engine1', 40, 40);
       await page.mouse.move(starter.x, starter.y);
+      // Held past the two seconds after which the server lets go of a press
+      // that is not renewed: the page renews it, so it keeps repeating.
+      const newestStart = async () => {
+        const state = await (await fetch(`${address}api/state`)).json();
+        return Math.max(0, ...state.events.filter((e) => e.id === 66127).map((e) => e.serial));
+      };
       await page.mouse.down();
-      await sleep(2500);
+      await sleep(2600);
+      const late = await newestStart();
+      await sleep(600);
+      if (!(await newestStart() > late)) throw new Error('the held starter stopped repeating before the release');
       await page.mouse.up();
       await waitFor('the engine 1 RPM needle to move', async () => differing(before, await pixels('tachometer!engine1')) > 200);
       const listed = await page.locator('#events li').allTextContents();

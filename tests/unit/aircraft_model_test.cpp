@@ -109,6 +109,10 @@ TEST_F(AircraftFixture, LiveEngineStartsOnlyWithBothMagnetosAndFuel) {
   EXPECT_FALSE(model.running(0)) << "no fuel selected";
   send(65956);  // both tanks
   crank(3);
+  EXPECT_FALSE(model.running(0)) << "battery off: the starter motor does not turn";
+  EXPECT_EQ(tokens.get(390), 0);
+  send(66241);  // master battery on
+  crank(3);
   ASSERT_TRUE(model.running(0));
   for (int i = 0; i < 60 * 18; ++i) model.on_tick();
   EXPECT_GT(tokens.get(390), 1000);           // RPM

@@ -13,6 +13,7 @@
 
 #include "gauge_records.h"
 #include "modfile/dib.h"
+#include "modfile/gauge_guide.h"
 #include "modfile/inspect.h"
 #include "modfile/module_file.h"
 #include "modfile/version_info.h"
@@ -166,8 +167,8 @@ TEST(ModuleFile, EveryModuleListsTheSameGaugesInBothBuilds) {
     ASSERT_EQ(win32.gauges.size(), native.gauges.size());
     for (size_t i = 0; i < native.gauges.size(); ++i) {
       const modfile::GaugeSummary &a = native.gauges[i], &b = win32.gauges[i];
-      EXPECT_EQ(std::tie(a.name, a.width_mm, a.root_bitmap, a.width_px, a.height_px),
-                std::tie(b.name, b.width_mm, b.root_bitmap, b.width_px, b.height_px))
+      EXPECT_EQ(std::tie(a.name, a.width_mm, a.root_bitmap, a.width_px, a.height_px, a.element_kinds),
+                std::tie(b.name, b.width_mm, b.root_bitmap, b.width_px, b.height_px, b.element_kinds))
           << "gauge " << i + 1;
     }
     EXPECT_EQ(bitmaps_of(native), bitmaps_of(win32));
@@ -391,8 +392,8 @@ TEST(ModuleFile, DamagedCopiesAreRefusedWithTheFileAndTheFault) {
 
 TEST(Inspect, ReportsGaugesBitmapsManifestAndVersion) {
   const std::string expected_after_imports =
-      "gauges (1):\n"
-      "  oil_pressure  80 mm   302 x 302 px\n"
+      "gauges (1), default width, picture size, element depths:\n"
+      "  oil_pressure  width  80   302 x 302 px   depths: 0 image, 1 needle, 2 needle, 3 image\n"
       "bitmaps (4), language 0x0409:\n"
       "  0x0100  302 x 302  8 bpp\n"
       "  0x0200  185 x 28   8 bpp\n"
@@ -449,4 +450,53 @@ TEST(Inspect, SaysWhatIsWrongWithTheFileAndPrintsNoReport) {
   std::filesystem::remove(temp);
 }
 
+// A name in the file is the module author's text: a terminal escape in a gauge
+// name is shown, not obeyed, in the report and in the guide.
+TEST(Inspect, ShowsNonPrintingBytesOfNamesEscaped) {
+  Bytes module = bytes_of(native_dir() + "/lubepress.gau");
+  const std::string name("oil_pressure\0", 13);
+  const auto at = std::search(module.begin(), module.end(), name.begin(), name.end());
+  ASSERT_NE(at, module.end());
+  at[3] = 0x1B;  // oil\x1Bpressure
+  const std::string path = testing::TempDir() + "escape.gau";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(module.data()), long(module.size()));
+
+  std::ostringstream out, err, guide;
+  ASSERT_EQ(modfile::inspect(path, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("\n  oil\\x1Bpressure  "), std::string::npos) << out.str();
+  ASSERT_EQ(modfile::write_guide({path}, guide, err), 0) << err.str();
+  EXPECT_NE(guide.str().find("=escape!oil\\x1Bpressure, 0, 0, 80"), std::string::npos) << guide.str();
+  EXPECT_EQ(out.str().find('\x1B'), std::string::npos);
+  EXPECT_EQ(guide.str().find('\x1B'), std::string::npos);
+  std::filesystem::remove(path);
+}
+
 }  // namespace
+
+// ---- the panel author's guide --------------------------------------------------------
+
+// Every module and every gauge is described, not only listed: a gauge without
+// a line of its own is one of a module's engineN dials.
+TEST(Guide, DescribesEveryGaugeOfEveryModule) {
+  for (const auto& entry : std::filesystem::directory_iterator(native_dir())) {
+    if (entry.path().extension() != ".gau") continue;
+    const std::string module = entry.path().stem().string();
+    SCOPED_TRACE(module);
+    EXPECT_FALSE(modfile::module_guide(module).empty());
+    for (const modfile::GaugeSummary& g : modfile::read_module_file(entry.path().string()).gauges) {
+      EXPECT_TRUE(!modfile::gauge_guide(module, g.name).empty() || (g.name.starts_with("engine") && g.name.size() == 7)) << g.name;
+    }
+  }
+}
+
+TEST(Guide, SaysWhichNeedleIsWhichEngineAndWhereToClickForTheLighting) {
+  std::ostringstream out, err;
+  ASSERT_EQ(modfile::write_guide({native_dir() + "/lubepress.gau", native_dir() + "/tachometer.gau"}, out, err), 0) << err.str();
+  const std::string guide = out.str();
+  for (const char* said : {"needle R engine 2", "gauge00=lubepress!oil_pressure, 0, 0, 80\n",
+                           "A left click anywhere on the dial switches the panel lighting", "default width 80 units",
+                           "gauge04=tachometer!dual_1&2", "needle R (depth 3)"}) {
+    EXPECT_NE(guide.find(said), std::string::npos) << said << " not in\n" << guide;
+  }
+  EXPECT_EQ(guide.find(" mm"), std::string::npos) << "sizes are in the window's units, not millimetres";
+}

@@ -54,7 +54,10 @@ TEST(PanelConfig, ReadsAMessyFileAsWritten) {
   EXPECT_EQ(main.title, "Main Panel");
   EXPECT_EQ(main.size_w, 1024);
   EXPECT_EQ(main.size_h, 768);
-  EXPECT_EQ(main.position, (std::array<int, 2>{10, 20}));
+  EXPECT_EQ(main.window_pos, (std::array<double, 2>{0.010, 0.020}));
+  EXPECT_EQ(main.anchor, 7);
+  EXPECT_EQ(main.background, "background.bmp");
+  EXPECT_EQ(main.background_line, 20);
   EXPECT_TRUE(main.visible);
   EXPECT_EQ(main.ident, std::nullopt);
   EXPECT_EQ(main.ident_name, "MAIN_PANEL");
@@ -71,8 +74,9 @@ TEST(PanelConfig, ReadsAMessyFileAsWritten) {
   const PanelWindow& engines = config.windows[1];
   EXPECT_EQ(engines.title, "Engine Gauges");
   EXPECT_EQ(engines.size_w, 640);
-  EXPECT_EQ(engines.size_h, 640);  // a single size_mm makes a square window
-  EXPECT_EQ(engines.position, (std::array<int, 2>{0, 0}));  // window_pos wins though position comes later
+  EXPECT_EQ(engines.size_h, 0);  // a single size_mm leaves the height to the background or the gauges
+  EXPECT_EQ(engines.window_pos, (std::array<double, 2>{0, 0}));
+  EXPECT_EQ(engines.anchor, 4);
   EXPECT_FALSE(engines.background_color.has_value());
   expect_gauges(engines, {
                              {"burnrate", "engine1", 80, 0, std::nullopt, std::nullopt, "", 40},
@@ -81,7 +85,8 @@ TEST(PanelConfig, ReadsAMessyFileAsWritten) {
 
   const PanelWindow& electrical = config.windows[2];
   EXPECT_EQ(electrical.title, "Electrical");
-  EXPECT_EQ(electrical.position, (std::array<int, 2>{5, 6}));
+  EXPECT_EQ(electrical.window_pos, std::nullopt);
+  EXPECT_EQ(electrical.anchor, 5);
   EXPECT_EQ(electrical.ident, 40);
   EXPECT_FALSE(electrical.visible);
   EXPECT_TRUE(electrical.gauges.empty());
@@ -109,9 +114,12 @@ TEST(PanelConfig, BadLinesBecomeWarningsWithTheirLine) {
       {"gauge0=lubepress!oil_pressure, 1, 2", "gauge0 repeats line 3; ignored"},
       {"gauge02=lubepress!oil_pressure, 1, 2", "gauge02 follows a gap in the numbering: no gauge01"},
       {"size_mm=200", "size_mm repeats line 2; ignored"},
-      {"window_pos=0.000,0.650", "window_pos: value is not a number: '0.000'"},
-      {"window_pos=5", "window_pos: expected X,Y: '5'"},
-      {"position=1,2,3", "position: expected X,Y or a corner code: '1,2,3'"},
+      {"window_pos=100,50", "window_pos: expected fractions of the screen from -1.0 to 2.0: '100,50'"},
+      {"window_pos=5", "window_pos: expected two fractions of the screen X,Y: '5'"},
+      {"window_size=0.5,0", "window_size: a window needs a width and a height above 0: '0.5,0'"},
+      {"position=1,2,3", "position: expected 0 to 8 (0 top left, 4 centre, 8 bottom right): '1,2,3'"},
+      {"zorder=high", "zorder: value is not a number: 'high'"},
+      {"frobnicate=1", "unknown key 'frobnicate' ignored"},
       {"background_color=255,0,256", "background_color: value is out of range 0..255: '256'"},
       {"background_color=255,0", "background_color: expected R,G,B: '255,0'"},
       {"background_color=255,,0", "background_color: expected R,G,B: '255,,0'"},
@@ -138,6 +146,30 @@ TEST(PanelConfig, BadLinesBecomeWarningsWithTheirLine) {
     ASSERT_FALSE(config.windows[0].gauges.empty());
     EXPECT_EQ(config.windows[0].gauges[0].gauge, "oil_pressure");
   }
+}
+
+// Keys real panel files carry for the simulator alone pass without a word; a
+// window too large to draw is refused at its line.
+TEST(PanelConfig, ReadsWhatRealFilesCarry) {
+  const PanelConfig config = parse_panel_config(
+      "[Color]\nDay=255,255,255\nNight = 40,30,30 ;dim\nLuminous=255,200,120\nShade=1,2,3\n"
+      "[Window00]\nfile=day.bmp\nfile_1024=day 1024.bmp\nwindow_size_ratio=1.000\nnomenu=1\nsizeable=0\n"
+      "child_3d=1\nalpha=1\nrender_3d_window=0\npixel_size=1024,768\ntexture00=$panel\nzorder=3\n"
+      "window_size=0.5,0.25\n"
+      "[Window01]\nsize_mm=20000,100\n",
+      "p.cfg");
+  EXPECT_EQ(warning_texts(config), (std::vector<std::string>{
+                                       "p.cfg:5: [Color]: unknown key 'shade' ignored (Day, Night and Luminous are read)",
+                                       "p.cfg:20: size_mm: 20000,100 is larger than 16384 units a side; this window is not drawn",
+                                   }));
+  EXPECT_EQ(config.colors.night, (Rgb{40, 30, 30}));
+  EXPECT_EQ(config.colors.luminous, (Rgb{255, 200, 120}));
+  ASSERT_EQ(config.windows.size(), 2u);
+  EXPECT_EQ(config.windows[0].background, "day 1024.bmp");  // the higher resolution wins
+  EXPECT_EQ(config.windows[0].background_line, 8);
+  EXPECT_EQ(config.windows[0].zorder, 3);
+  EXPECT_EQ(config.windows[0].window_size, (std::array<double, 2>{0.5, 0.25}));
+  EXPECT_TRUE(config.windows[1].too_large);
 }
 
 TEST(PanelConfig, GaugeWithAnUnusableFieldStillLoadsWithoutIt) {

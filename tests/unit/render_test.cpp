@@ -172,6 +172,7 @@ TEST(Render, TheElectricalPanelButtonShowsAndHidesItsWindow) {
   std::ostringstream warnings;
   session.load_panel(std::string(SOURCE_DIR) + "/panels/demo/panel.cfg", false, warnings);
   host::Renderer renderer;
+  renderer.set_screen(host::ScreenSize{1330, 780});  // the main panel fills it, window 40 over its corner
   session.host().tick();
   auto window_pixel = [&] {
     Picture picture(renderer.draw_session(session, {}));
@@ -200,6 +201,7 @@ TEST(Render, PicturePointsMapToTheGaugeDrawnThere) {
   std::ostringstream warnings;
   session.load_panel(std::string(SOURCE_DIR) + "/panels/demo/panel.cfg", false, warnings);
   host::Renderer renderer;
+  renderer.set_screen(host::ScreenSize{1330, 780});  // the main panel fills it, window 40 over its corner
   int gx = -1, gy = -1;
 
   const host::LaidOutGauge* rpm = renderer.layout(session).gauge_at(20 + 75, 20 + 150 - 0.1, &gx, &gy);
@@ -213,7 +215,7 @@ TEST(Render, PicturePointsMapToTheGaugeDrawnThere) {
   const host::PanelLayout& shown = renderer.layout(session);
   ASSERT_EQ(shown.windows.size(), 2u);
   const host::LayoutRect window = shown.windows[1].rect;
-  const host::LaidOutGauge* battery = shown.gauge_at(window.x + 15, window.y + 25, &gx, &gy);
+  const host::LaidOutGauge* battery = shown.gauge_at(window.x + 15.5, window.y + 25.5, &gx, &gy);
   ASSERT_NE(battery, nullptr);
   EXPECT_EQ(battery->gauge, session.host().find("switchbank!battery"));
   EXPECT_EQ(std::pair(gx, gy), std::pair(0, 0));

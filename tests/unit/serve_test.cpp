@@ -1,7 +1,6 @@
 // panelhost serve through its own HTTP interface: the server runs in-process
 // on a free loopback port and is asked what a browser would ask.
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
@@ -9,13 +8,16 @@
 #include <sstream>
 #include <thread>
 
+#include "serve/json_text.h"
 #include "serve/live_panel.h"
 #include "serve/panel_server.h"
+#include "serve_client.h"
 
 namespace {
 
 constexpr uint32_t kBatteryToken = 364;
 constexpr uint32_t kStarterEvent1 = 66127;
+constexpr uint32_t kMagnetoSelector1 = 66400;
 
 class Serve : public ::testing::Test {
  protected:
@@ -31,15 +33,11 @@ class Serve : public ::testing::Test {
     delete panel_;
   }
 
-  httplib::Client client() { return httplib::Client("127.0.0.1", port_); }
-  int get(const std::string& path) {
-    const auto answer = client().Get(path.c_str());
-    return answer ? answer->status : -1;
+  static serve_client::Answer ask(std::string_view method, std::string_view target, std::string_view headers = {}) {
+    return serve_client::ask(port_, method, target, headers);
   }
-  int post(const std::string& path) {
-    const auto answer = client().Post(path.c_str());
-    return answer ? answer->status : -1;
-  }
+  static int get(const std::string& path) { return ask("GET", path).status; }
+  static int post(const std::string& path) { return ask("POST", path).status; }
   // The first picture point of a gauge's rectangle, shifted by (dx, dy) picture pixels.
   static std::string at(const char* gauge, double dx, double dy) {
     for (const host::serve::GaugeInfo& g : panel_->gauges()) {
@@ -60,13 +58,15 @@ class Serve : public ::testing::Test {
 
 TEST_F(Serve, ServesThePageFilesAndNothingElse) {
   for (const char* path : {"/", "/index.html", "/panel.js", "/panel.css"}) {
-    const auto answer = client().Get(path);
-    ASSERT_TRUE(answer) << path;
-    EXPECT_EQ(answer->status, 200) << path;
-    EXPECT_FALSE(answer->body.empty()) << path;
+    const auto answer = ask("GET", path);
+    EXPECT_EQ(answer.status, 200) << path;
+    EXPECT_FALSE(answer.body.empty()) << path;
+    const auto head = ask("HEAD", path);
+    EXPECT_EQ(head.status, 200) << path;
+    EXPECT_EQ(head.header("Content-Length"), std::to_string(answer.body.size())) << "HEAD " << path;
   }
-  EXPECT_NE(client().Get("/")->body.find("/panel.js"), std::string::npos);
-  EXPECT_EQ(client().Get("/panel.css")->get_header_value("Content-Type"), "text/css; charset=utf-8");
+  EXPECT_NE(ask("GET", "/").body.find("/panel.js"), std::string::npos);
+  EXPECT_EQ(ask("GET", "/panel.css").header("Content-Type"), "text/css; charset=utf-8");
 
   for (const char* path : {"/nothing", "/../CMakeLists.txt", "/%2e%2e/CMakeLists.txt", "/%2E%2E/%2E%2E/etc/passwd",
                            "/panel.js/../index.html", "/host/serve/page/panel.js", "/api", "/api/state/x", "//panel.js"}) {
@@ -95,34 +95,32 @@ TEST_F(Serve, AnswersBadRequestsWithTheirOwnStatus) {
   for (const Case& c : cases) {
     EXPECT_EQ(std::string(c.method) == "GET" ? get(c.path) : post(c.path), c.status) << c.method << " " << c.path;
   }
-  const auto wrong_method = client().Delete("/api/state");
-  ASSERT_TRUE(wrong_method);
-  EXPECT_EQ(wrong_method->status, 405);
-  EXPECT_EQ(wrong_method->get_header_value("Allow"), "GET, HEAD");
-  EXPECT_NE(client().Get("/api/tooltip?x=abc&y=1")->body.find("'x'"), std::string::npos) << "the answer names the parameter";
+  const auto wrong_method = ask("DELETE", "/api/state");
+  EXPECT_EQ(wrong_method.status, 405);
+  EXPECT_EQ(wrong_method.header("Allow"), "GET, HEAD");
+  EXPECT_NE(ask("GET", "/api/tooltip?x=abc&y=1").body.find("'x'"), std::string::npos) << "the answer names the parameter";
+  EXPECT_EQ(ask("GET", "/api/tooltip?x=%31%32&y=+1").status, 200) << "parameters are decoded";
 }
 
 TEST_F(Serve, AClickAtAPicturePointFlipsTheBatterySwitch) {
   ASSERT_EQ(post("/api/window?index=1&visible=1"), 200);
   const double before = panel_->with_session([](host::Session& s) { return s.host().tokens().get(kBatteryToken); });
-  const auto answer = client().Post(("/api/click?" + at("switchbank!battery", 20, 45)).c_str());
-  ASSERT_TRUE(answer);
-  EXPECT_NE(answer->body.find("\"gauge\":\"switchbank!battery\""), std::string::npos) << answer->body;
-  EXPECT_NE(answer->body.find("\"answered\":true"), std::string::npos) << answer->body;
+  const auto answer = ask("POST", "/api/click?" + at("switchbank!battery", 20, 45));
+  EXPECT_NE(answer.body.find("\"gauge\":\"switchbank!battery\""), std::string::npos) << answer.body;
+  EXPECT_NE(answer.body.find("\"answered\":true"), std::string::npos) << answer.body;
   wait_ticks(2);
   const double after = panel_->with_session([](host::Session& s) { return s.host().tokens().get(kBatteryToken); });
   EXPECT_NE(after, before);
-  EXPECT_NE(client().Get("/api/state")->body.find("\"id\":66241"), std::string::npos) << "the click's key event is listed";
+  EXPECT_NE(ask("GET", "/api/state").body.find("\"id\":66241"), std::string::npos) << "the click's key event is listed";
   EXPECT_EQ(post("/api/window?index=1&visible=0"), 200);
 }
 
 TEST_F(Serve, TheTooltipAtAFuelGaugeReadsGallons) {
-  const auto answer = client().Get(("/api/tooltip?" + at("tankgauges!Left Tip", 50, 50)).c_str());
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->status, 200);
-  EXPECT_NE(answer->body.find("\"gauge_x\":151,\"gauge_y\":151"), std::string::npos) << "in the gauge's own pixels";
-  EXPECT_NE(answer->body.find("Gallons"), std::string::npos) << answer->body;
-  EXPECT_NE(client().Get("/api/tooltip?x=5&y=5")->body.find("\"gauge\":null"), std::string::npos);
+  const auto answer = ask("GET", "/api/tooltip?" + at("tankgauges!Left Tip", 50, 50));
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_NE(answer.body.find("\"gauge_x\":151,\"gauge_y\":151"), std::string::npos) << "in the gauge's own pixels";
+  EXPECT_NE(answer.body.find("Gallons"), std::string::npos) << answer.body;
+  EXPECT_NE(ask("GET", "/api/tooltip?x=5&y=5").body.find("\"gauge\":null"), std::string::npos);
 }
 
 TEST_F(Serve, AHeldStarterRepeatsUntilReleased) {
@@ -152,10 +150,9 @@ TEST_F(Serve, TheEventListKeepsTheNewestFirstAndStaysBounded) {
 }
 
 TEST_F(Serve, ThePictureIsAPngAndANewFrameOnlyWhenItChanges) {
-  const auto picture = client().Get("/panel.png");
-  ASSERT_TRUE(picture);
-  EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
-  EXPECT_EQ(picture->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  const auto picture = ask("GET", "/panel.png");
+  EXPECT_EQ(picture.header("Content-Type"), "image/png");
+  EXPECT_EQ(picture.body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   // Hold the aircraft still (an earlier test may have started an engine, and a
   // running engine burns fuel every update) and let the needles come to rest:
   // then later updates draw the same pixels.
@@ -177,6 +174,107 @@ TEST_F(Serve, ThePictureIsAPngAndANewFrameOnlyWhenItChanges) {
   panel_->with_session([](host::Session& s) { s.aircraft().go_live(); });
 }
 
+// A page of another site in the same browser may neither drive the panel nor,
+// through a name of its own rebound to 127.0.0.1, read it.
+TEST_F(Serve, AnswersOnlyItsOwnAddressAndChangesOnlyForItsOwnPage) {
+  const std::string port = std::to_string(port_);
+  struct Case {
+    const char* method;
+    const char* target;
+    std::string headers;
+    int status;
+  };
+  const Case cases[] = {
+      {"GET", "/api/state", "", 200},
+      {"GET", "/api/state", "Host: localhost:" + port + "\r\n", 200},
+      {"GET", "/api/state", "Host: rebound.example:" + port + "\r\n", 403},
+      {"GET", "/api/state", "Host: 127.0.0.1\r\n", 403},
+      {"GET", "/api/state", "Host: 127.0.0.1:1\r\n", 403},
+      {"GET", "/panel.png", "Host: 127.0.0.2:" + port + "\r\n", 403},
+      {"GET", "/api/state", "Host: 127.0.0.1:" + port + "\r\nHost: rebound.example\r\n", 400},
+      {"POST", "/api/night?on=1", "Origin: http://elsewhere.example\r\n", 403},
+      {"POST", "/api/night?on=1", "Origin: null\r\n", 403},
+      {"POST", "/api/night?on=1", "Origin: http://127.0.0.1:1\r\n", 403},
+      {"POST", "/api/night?on=1", "Origin: https://127.0.0.1:" + port + "\r\n", 403},
+      {"POST", "/api/night?on=1", "Origin: http://localhost:" + port + "\r\n", 403},
+      {"POST", "/api/press?x=1&y=1", "Origin: http://elsewhere.example\r\n", 403},
+      {"POST", "/api/release", "Host: rebound.example:" + port + "\r\nOrigin: http://rebound.example:" + port + "\r\n", 403},
+      {"GET", "/api/state", "Origin: http://elsewhere.example\r\n", 200},  // the browser keeps the answer from that page
+  };
+  for (const Case& c : cases) {
+    const auto answer = ask(c.method, c.target, c.headers);
+    EXPECT_EQ(answer.status, c.status) << c.method << " " << c.target << " with " << c.headers;
+    if (c.status == 403) {
+      EXPECT_NE(answer.body.find("refused"), std::string::npos) << answer.body;
+    }
+  }
+  EXPECT_FALSE(panel_->night()) << "no refused request changed anything";
+  const auto nameless = serve_client::round_trip(port_, "GET /api/state HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(nameless.status, 403);
+  EXPECT_NE(nameless.body.find("names no Host"), std::string::npos) << nameless.body;
+
+  const std::string own = "Origin: http://127.0.0.1:" + port + "\r\n";
+  EXPECT_EQ(ask("POST", "/api/night?on=1", own).status, 200) << "the page itself";
+  EXPECT_TRUE(panel_->night());
+  EXPECT_EQ(ask("POST", "/api/night?on=0", "Host: localhost:" + port + "\r\nOrigin: http://localhost:" + port + "\r\n").status, 200);
+  EXPECT_FALSE(panel_->night());
+}
+
+// A press lasts while the page renews it; one it stops renewing (a page
+// closed, a network gone) lapses instead of repeating for ever.
+TEST_F(Serve, ARenewedPressStaysHeldAndAnAbandonedOneLapses) {
+  using namespace std::chrono_literals;
+  panel_->set_press_lease(300ms);
+  auto newest_start = [] {
+    for (const auto& logged : panel_->recent_events()) {
+      if (logged.event.id == kStarterEvent1) return logged.serial;
+    }
+    return uint64_t(0);
+  };
+  // Both magnetos on, or the starter sends nothing.
+  panel_->with_session([](host::Session& s) { s.aircraft().on_key_event({kMagnetoSelector1, 3}); });
+  wait_ticks(2);
+  ASSERT_EQ(post("/api/press?" + at("ignitionkeys!engine1", 40, 40)), 200);
+  for (int i = 0; i < 10; ++i) {
+    std::this_thread::sleep_for(100ms);
+    EXPECT_NE(ask("POST", "/api/hold").body.find("\"held\":true"), std::string::npos) << "renewed in time";
+  }
+  const uint64_t renewed = newest_start();
+  wait_ticks(2);
+  EXPECT_GT(newest_start(), renewed) << "a second after the press it still repeats";
+
+  std::this_thread::sleep_for(600ms);  // twice the lease, without renewing
+  const uint64_t lapsed = newest_start();
+  wait_ticks(4);
+  EXPECT_EQ(newest_start(), lapsed) << "nothing repeats after the press lapsed";
+  EXPECT_NE(ask("POST", "/api/hold").body.find("\"held\":false"), std::string::npos) << "a lapsed press is not renewed";
+  panel_->set_press_lease(host::serve::LivePanel::kPressLease);
+}
+
+TEST(JsonString, PassesUtf8AndReplacesWhatIsNot) {
+  struct Case {
+    std::string text, json;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"plain", "\"plain\""},
+      {"\xC3\x9C" "berkopf 20\xC2\xB0", "\"\xC3\x9C" "berkopf 20\xC2\xB0\""},  // Überkopf 20°
+      {"\xE2\x82\xAC \xF0\x9F\x9B\xA9", "\"\xE2\x82\xAC \xF0\x9F\x9B\xA9\""},      // three and four bytes
+      {"say \"hi\" \\ now", "\"say \\\"hi\\\" \\\\ now\""},
+      {std::string("a\0b\n\x1f\x7f", 6), "\"a\\u0000b\\u000a\\u001f\\u007f\""},
+      {"\xFF", "\"" + fffd + "\""},                                       // never in UTF-8
+      {"\xDC" "berkopf", "\"" + fffd + "berkopf\""},                      // Latin-1
+      {"\xC0\xAF", "\"" + fffd + fffd + "\""},                            // overlong '/'
+      {"\xE0\x80\xAF", "\"" + fffd + fffd + fffd + "\""},                 // overlong, three bytes
+      {"\xED\xA0\x80", "\"" + fffd + fffd + fffd + "\""},                 // a surrogate
+      {"\xF4\x90\x80\x80", "\"" + fffd + fffd + fffd + fffd + "\""},      // past U+10FFFF
+      {"x\xE2\x82", "\"x" + fffd + fffd + "\""},                          // cut short at the end
+      {"\xE2\x82" "A", "\"" + fffd + fffd + "A\""},                       // cut short by ASCII
+      {"\x80", "\"" + fffd + "\""},                                       // a lone continuation byte
+  };
+  for (const Case& c : cases) EXPECT_EQ(host::serve::json_string(c.text), c.json) << c.text;
+}
+
 // Only the loopback interface listens: another address of this machine refuses.
 TEST_F(Serve, ListensOnLoopbackOnly) {
   ifaddrs* addresses = nullptr;
@@ -194,11 +292,15 @@ TEST_F(Serve, ListensOnLoopbackOnly) {
   freeifaddrs(addresses);
   EXPECT_EQ(get("/api/state"), 200);
   host::serve::PanelServer second(*panel_);
-  EXPECT_THROW(second.start(port_), std::runtime_error) << "a port in use is not shared";
+  try {
+    second.start(port_);
+    ADD_FAILURE() << "a port in use is shared";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << "the reason is given: " << e.what();
+  }
   if (other.empty()) GTEST_SKIP() << "no address besides loopback";
-  httplib::Client outside(other, port_);
-  outside.set_connection_timeout(2);
-  EXPECT_FALSE(outside.Get("/api/state")) << "answered on " << other;
+  serve_client::Socket outside(port_, other.c_str(), 2);
+  EXPECT_FALSE(outside.connected()) << "answered on " << other;
 }
 
 }  // namespace

@@ -142,22 +142,29 @@ async function poll() {
   setTimeout(poll, Math.max(5, kPollMs - (performance.now() - began)));
 }
 
+// The server lets go of a press it has not heard about for two seconds, so a
+// page that vanished with the button down holds nothing: renew it meanwhile.
+const kRenewMs = 500;
+let renewTimer = null;
+function letGo() {
+  buttonHeld = false;
+  clearInterval(renewTimer);
+  act('/api/release');
+}
 picture.addEventListener('mousedown', (event) => {
   event.preventDefault();
   if (event.button !== 0) return;
   buttonHeld = true;
   act(`/api/press?${query(picturePoint(event))}`);
+  clearInterval(renewTimer);
+  renewTimer = setInterval(() => act('/api/hold'), kRenewMs);
 });
 window.addEventListener('mouseup', (event) => {
   if (event.button !== 0 || !buttonHeld) return;
-  buttonHeld = false;
-  act('/api/release');
+  letGo();
 });
 window.addEventListener('blur', () => {
-  if (buttonHeld) {
-    buttonHeld = false;
-    act('/api/release');
-  }
+  if (buttonHeld) letGo();
 });
 // A page closed with the button down leaves nothing held.
 window.addEventListener('pagehide', () => {

@@ -1,0 +1,24 @@
+// panelhost edit: changes gauge lines of a panel file from the command line,
+// writing every other byte back as it was.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct EditRequest {
+  std::string panel;
+  int window = 0;
+  bool backup = false;             // keep the file as it was as PANEL.bak
+  std::vector<std::string> lines;  // "gaugeNN=VALUE", or "gaugeNN=" to remove
+};
+
+// 0 written, 2 nothing written (the message names the file, and the line or window).
+int edit_panel(const EditRequest& request, std::ostream& out, std::ostream& err);
+
+// The forms of a gauge line, for 'panelhost edit --help'.
+void write_edit_line_help(std::ostream& out);
+
+}  // namespace host

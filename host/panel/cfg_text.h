@@ -1,0 +1,57 @@
+// The text conventions shared by the simulator's configuration files
+// (panel.cfg, aircraft.cfg): "key = value" lines in [sections], names in any
+// case, "//" and ";" comments, blanks, tabs and CR around everything.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::cfg {
+
+inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+inline std::string_view trim(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+inline std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+inline std::string_view strip_comment(std::string_view line) {
+  return line.substr(0, std::min(line.find(';'), line.find("//")));
+}
+
+inline std::vector<std::string_view> split_commas(std::string_view text) {
+  std::vector<std::string_view> fields;
+  while (true) {
+    const size_t comma = text.find(',');
+    fields.push_back(trim(text.substr(0, comma)));
+    if (comma == std::string_view::npos) return fields;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+// Calls `line(number, text)` for every line, numbered from 1, a leading UTF-8
+// byte order mark dropped.
+template <class LineFunction>
+void for_each_line(std::string_view text, LineFunction&& line) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  int number = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    line(++number, text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+}
+
+}  // namespace host::cfg

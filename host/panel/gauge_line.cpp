@@ -1,0 +1,137 @@
+#include "panel/gauge_line.h"
+
+#include <charconv>
+#include <climits>
+#include <vector>
+
+#include "printable.h"
+
+namespace host {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string quoted(std::string_view text) { return "'" + printable(text) + "'"; }
+
+// Why a name or the parameter cannot be written as it is, or nothing.
+std::optional<std::string> text_problem(std::string_view what, std::string_view text, std::string_view forbidden) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) return std::string(what) + " holds a control character";
+  }
+  if (text.find(';') != std::string_view::npos || text.find("//") != std::string_view::npos) {
+    return std::string(what) + " holds ';' or '//', which would start a comment: " + quoted(text);
+  }
+  for (char c : forbidden) {
+    if (text.find(c) != std::string_view::npos) return std::string(what) + " holds '" + c + "': " + quoted(text);
+  }
+  if (trim(text) != text) return std::string(what) + " starts or ends with a blank: " + quoted(text);
+  return std::nullopt;
+}
+
+struct NumberField {
+  const char* name;
+  int low;
+};
+constexpr NumberField kNumberFields[] = {
+    {"x", -kPanelCoordinateLimit}, {"y", -kPanelCoordinateLimit}, {"width", 1}, {"height", 1}};
+
+std::optional<std::string> number_problem(const NumberField& field, std::optional<int> value) {
+  if (!value || (*value >= field.low && *value <= kPanelCoordinateLimit)) return std::nullopt;
+  return std::string(field.name) + " " + std::to_string(*value) + " is out of range " + std::to_string(field.low) +
+         ".." + std::to_string(kPanelCoordinateLimit);
+}
+
+// A decimal integer as the reader takes it: an optional sign, then digits.
+std::optional<long long> parse_decimal(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  long long value = 0;
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || end != text.data() + text.size()) return std::nullopt;
+  if (status == std::errc::result_out_of_range) return text.starts_with('-') ? LLONG_MIN : LLONG_MAX;
+  if (status != std::errc()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::string> gauge_line_problem(const GaugeLine& gauge) {
+  if (gauge.module.empty()) return "no module before '!'";
+  if (gauge.gauge.empty()) return "no gauge name after '!'";
+  if (auto problem = text_problem("the module name", gauge.module, ",!")) return problem;
+  if (auto problem = text_problem("the gauge name", gauge.gauge, ",")) return problem;
+  if (auto problem = text_problem("the parameter", gauge.parameter, "")) return problem;
+  const std::optional<int> numbers[] = {gauge.x, gauge.y, gauge.width, gauge.height};
+  for (size_t i = 0; i < std::size(kNumberFields); ++i) {
+    if (auto problem = number_problem(kNumberFields[i], numbers[i])) return problem;
+  }
+  return std::nullopt;
+}
+
+std::string format_gauge_value(const GaugeLine& gauge, std::string_view separator) {
+  std::vector<std::string> fields = {gauge.module + "!" + gauge.gauge, std::to_string(gauge.x), std::to_string(gauge.y),
+                                     gauge.width ? std::to_string(*gauge.width) : "",
+                                     gauge.height ? std::to_string(*gauge.height) : "", gauge.parameter};
+  while (fields.back().empty()) fields.pop_back();
+  std::string value = fields[0];
+  for (size_t i = 1; i < fields.size(); ++i) value += std::string(separator) + fields[i];
+  return value;
+}
+
+GaugeLineRequest parse_gauge_request(std::string_view text) {
+  const auto fail = [&](const std::string& why) -> GaugeLineRequest { throw PanelEditError(quoted(text) + ": " + why); };
+  const size_t equals = text.find('=');
+  const std::string_view key = trim(text.substr(0, equals));
+  const std::string_view digits = key.size() > 5 ? key.substr(5) : std::string_view();
+  std::string keyword(key.substr(0, 5));
+  for (char& c : keyword) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const auto number = parse_decimal(digits);
+  if (equals == std::string_view::npos || keyword != "gauge" || digits.empty() || digits.size() > 4 || !number ||
+      digits.front() == '+' || digits.front() == '-') {
+    return fail("expected gaugeNN=MODULE!GAUGE, X, Y[, W[, H[, PARAM]]] or gaugeNN= to remove");
+  }
+  GaugeLineRequest request;
+  request.number = static_cast<int>(*number);
+  std::string_view value = trim(text.substr(equals + 1));
+  if (value.empty()) return request;
+  if (value.find(';') != std::string_view::npos || value.find("//") != std::string_view::npos) {
+    return fail("';' and '//' start a comment in a panel file and cannot be part of a gauge line");
+  }
+
+  std::vector<std::string_view> fields;  // name, x, y, width, height, then the parameter with its commas
+  while (fields.size() < 5) {
+    const size_t comma = value.find(',');
+    fields.push_back(trim(value.substr(0, comma)));
+    value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+    if (comma == std::string_view::npos) break;
+  }
+  const std::string_view parameter = trim(value);
+  const size_t bang = fields[0].find('!');
+  if (bang == std::string_view::npos) return fail("expected MODULE!GAUGE before the first comma");
+  if (fields.size() < 3 || fields[1].empty() || fields[2].empty()) return fail("expected X and Y after the gauge name");
+
+  std::optional<int> numbers[std::size(kNumberFields)];
+  for (size_t i = 1; i < fields.size(); ++i) {
+    if (fields[i].empty()) continue;
+    const NumberField& field = kNumberFields[i - 1];
+    const auto read = parse_decimal(fields[i]);
+    if (!read) return fail(std::string(field.name) + " is not a whole number: " + quoted(fields[i]));
+    if (*read < field.low || *read > kPanelCoordinateLimit) {
+      return fail(std::string(field.name) + " is out of range " + std::to_string(field.low) + ".." +
+                  std::to_string(kPanelCoordinateLimit) + ": " + quoted(fields[i]));
+    }
+    numbers[i - 1] = static_cast<int>(*read);
+  }
+  GaugeLine gauge{std::string(trim(fields[0].substr(0, bang))), std::string(trim(fields[0].substr(bang + 1))),
+                  *numbers[0], *numbers[1], numbers[2], numbers[3], std::string(parameter)};
+  if (auto problem = gauge_line_problem(gauge)) return fail(*problem);
+  request.gauge = std::move(gauge);
+  return request;
+}
+
+}  // namespace host

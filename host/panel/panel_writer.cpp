@@ -1,0 +1,354 @@
+#include "panel/panel_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "file_reading.h"
+#include "output_file.h"
+
+namespace host {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return out;
+}
+
+std::string numbered(const char* pattern, int number) {
+  char text[32];
+  std::snprintf(text, sizeof text, pattern, number);
+  return text;
+}
+
+std::string window_name(int index) { return numbered("[Window%02d]", index); }
+
+// The number after PREFIX in a lower-case name, as the reader takes it: one to four digits.
+std::optional<int> number_after(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return std::nullopt;
+  const std::string_view digits = name.substr(prefix.size());
+  if (digits.empty() || digits.size() > 4) return std::nullopt;
+  int number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+// What the reader sees in one line.
+struct LineInfo {
+  enum class Kind { Other, Header, Key };
+  Kind kind = Kind::Other;
+  std::optional<int> window;  // a header [WindowNN]
+  std::optional<int> gauge;   // a key gaugeNN
+  size_t key_begin = 0, value_begin = 0, value_end = 0;  // bytes of the body; the value without its blanks
+};
+
+LineInfo classify(std::string_view body, bool first_line) {
+  const size_t offset = first_line && body.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  const std::string_view text = body.substr(offset);
+  const std::string_view content = text.substr(0, std::min(text.find(';'), text.find("//")));
+  const std::string_view trimmed = trim(content);
+  LineInfo info;
+  if (trimmed.empty()) return info;
+  if (trimmed.front() == '[') {
+    info.kind = LineInfo::Kind::Header;
+    if (const size_t close = trimmed.find(']'); close != std::string_view::npos) {
+      info.window = number_after(lower(trim(trimmed.substr(1, close - 1))), "window");
+    }
+    return info;
+  }
+  const size_t equals = content.find('=');
+  if (equals == std::string_view::npos) return info;
+  const std::string key = lower(trim(content.substr(0, equals)));
+  if (key.empty()) return info;
+  info.kind = LineInfo::Kind::Key;
+  info.gauge = number_after(key, "gauge");
+  info.key_begin = offset + static_cast<size_t>(trimmed.data() - content.data());
+  size_t begin = equals + 1, end = content.size();
+  while (begin < end && is_blank(content[begin])) ++begin;
+  while (end > begin && is_blank(content[end - 1])) --end;
+  info.value_begin = offset + begin;
+  info.value_end = offset + end;
+  return info;
+}
+
+// ", " or ",", as the author separates the fields of a gauge line.
+std::string_view separator_of(std::string_view value) {
+  if (value.find(", ") != std::string_view::npos) return ", ";
+  if (value.find(',') != std::string_view::npos) return ",";
+  return ", ";
+}
+
+// Real panel files are a few kilobytes; the bound is the reader's.
+std::string read_file(const std::string& path) {
+  try {
+    return read_bounded_file(path, 4 << 20, "a panel file");
+  } catch (const FileReadError& e) {
+    throw PanelError(e.what());
+  }
+}
+
+// Writes `bytes` over `path` through a temporary file beside it, running
+// `before_rename` (which may throw to call the write off) just before it
+// replaces the file.
+void write_atomically(const std::string& path, const std::string& bytes, const std::function<void()>& before_rename) {
+  try {
+    OutputFile file(path);
+    if (!file.write(bytes.data(), bytes.size())) throw PanelError(path + ": cannot write: " + file.why());
+    before_rename();
+    file.commit();
+  } catch (const PanelError&) {
+    throw;
+  } catch (const std::runtime_error& e) {
+    throw PanelError(e.what());
+  }
+  // The rename itself is durable once the folder is; not every file system can say so.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+}
+
+}  // namespace
+
+// The document's lines and what the reader sees in them; the worker behind apply().
+class PanelEditor {
+ public:
+  using Line = PanelDocument::Line;
+
+  PanelEditor(std::vector<Line> lines, const std::string& path) : lines_(std::move(lines)), path_(path) {}
+
+  std::vector<Line> take_lines() { return std::move(lines_); }
+
+  EditOutcome apply(const GaugeEdit& edit) {
+    if (edit.window < 0 || edit.window > kLastWindowNumber) {
+      refuse(0, "window " + std::to_string(edit.window) + " is out of range 0.." + std::to_string(kLastWindowNumber));
+    }
+    const Window window = find_window(edit.window);
+    const std::string gauge_key = window_name(edit.window) + " " + numbered("gauge%02d", edit.number);
+    if (edit.kind != GaugeEdit::Kind::Add && (edit.number < 0 || edit.number > kLastGaugeNumber)) {
+      refuse(0, gauge_key + ": gauge numbers run from 0 to " + std::to_string(kLastGaugeNumber));
+    }
+    if (edit.kind != GaugeEdit::Kind::Remove) {
+      if (const auto problem = gauge_line_problem(edit.gauge)) refuse(0, gauge_key + ": " + *problem);
+    }
+    switch (edit.kind) {
+      case GaugeEdit::Kind::Set:
+        if (const auto found = window.first_line.find(edit.number); found != window.first_line.end()) {
+          return replace(found->second, edit);
+        }
+        return add(window, edit.number, edit);
+      case GaugeEdit::Kind::Add: {
+        const int number = window.first_line.empty() ? 0 : window.first_line.rbegin()->first + 1;
+        if (number > kLastGaugeNumber) {
+          refuse(window.last_gauge_line + 1, window_name(edit.window) + " already has gauge" +
+                                                 std::to_string(kLastGaugeNumber) + ": no number left for a new gauge");
+        }
+        return add(window, number, edit);
+      }
+      case GaugeEdit::Kind::Remove:
+        return remove(window, edit);
+    }
+    return {};
+  }
+
+ private:
+  struct Window {
+    int header = 0;
+    std::map<int, int> first_line;   // gauge number -> its first line
+    std::vector<int> gauge_lines;    // every gauge line, in file order
+    std::vector<int> gauge_numbers;  // the number of each
+    int last_gauge_line = -1, last_key_line = -1;
+  };
+
+  [[noreturn]] void refuse(int line, const std::string& why) const {
+    throw PanelEditError(path_ + (line > 0 ? ":" + std::to_string(line) : "") + ": " + why);
+  }
+
+  LineInfo info(size_t index) const { return classify(lines_[index].body, index == 0); }
+
+  Window find_window(int wanted) const {
+    std::map<int, std::pair<int, int>> windows;  // index -> header line, end (exclusive)
+    int* open_end = nullptr;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const LineInfo line = info(i);
+      if (line.kind != LineInfo::Kind::Header) continue;
+      if (open_end) *open_end = static_cast<int>(i);
+      open_end = nullptr;
+      if (line.window && *line.window <= kLastWindowNumber && !windows.contains(*line.window)) {
+        auto& span = windows[*line.window] = {static_cast<int>(i), static_cast<int>(lines_.size())};
+        open_end = &span.second;
+      }
+    }
+    const auto found = windows.find(wanted);
+    if (found == windows.end()) refuse(0, "no " + window_name(wanted) + " in this file");
+    for (int lower_index = 0; lower_index < wanted; ++lower_index) {
+      if (!windows.contains(lower_index)) {
+        refuse(found->second.first + 1, window_name(wanted) + " is not read: " + window_name(lower_index) + " is missing");
+      }
+    }
+    Window window;
+    window.header = found->second.first;
+    for (int i = window.header + 1; i < found->second.second; ++i) {
+      const LineInfo line = info(static_cast<size_t>(i));
+      if (line.kind != LineInfo::Kind::Key) continue;
+      window.last_key_line = i;
+      if (!line.gauge) continue;
+      window.first_line.emplace(*line.gauge, i);
+      window.gauge_lines.push_back(i);
+      window.gauge_numbers.push_back(*line.gauge);
+      window.last_gauge_line = i;
+    }
+    return window;
+  }
+
+  std::string file_ending() const {
+    const auto crlf = std::count_if(lines_.begin(), lines_.end(), [](const Line& l) { return l.ending == "\r\n"; });
+    const auto lf = std::count_if(lines_.begin(), lines_.end(), [](const Line& l) { return l.ending == "\n"; });
+    return crlf > lf ? "\r\n" : "\n";
+  }
+
+  EditOutcome replace(int index, const GaugeEdit& edit) {
+    std::string& body = lines_[static_cast<size_t>(index)].body;
+    const LineInfo line = info(static_cast<size_t>(index));
+    const std::string_view old_value = std::string_view(body).substr(line.value_begin, line.value_end - line.value_begin);
+    body = body.substr(0, line.value_begin) + format_gauge_value(edit.gauge, separator_of(old_value)) +
+           body.substr(line.value_end);
+    return {GaugeEdit::Kind::Set, edit.number, index + 1, body};
+  }
+
+  // A new line for gauge `number`, shaped like the window's last gauge line.
+  EditOutcome add(const Window& window, int number, const GaugeEdit& edit) {
+    std::string body;
+    if (window.last_gauge_line >= 0) {
+      const std::string& model = lines_[static_cast<size_t>(window.last_gauge_line)].body;
+      const LineInfo line = info(static_cast<size_t>(window.last_gauge_line));
+      const size_t digits_begin = line.key_begin + 5;  // after "gauge" in whatever case
+      size_t digits_end = digits_begin;
+      while (digits_end < model.size() && model[digits_end] >= '0' && model[digits_end] <= '9') ++digits_end;
+      const std::string digits = numbered(("%0" + std::to_string(digits_end - digits_begin) + "d").c_str(), number);
+      body = model.substr(0, digits_begin) + digits + model.substr(digits_end, line.value_begin - digits_end) +
+             format_gauge_value(edit.gauge, separator_of(std::string_view(model).substr(
+                                                line.value_begin, line.value_end - line.value_begin)));
+    } else {
+      body = numbered("gauge%02d=", number) + format_gauge_value(edit.gauge, ", ");
+    }
+    const int after = window.last_gauge_line >= 0 ? window.last_gauge_line : std::max(window.header, window.last_key_line);
+    Line& anchor = lines_[static_cast<size_t>(after)];
+    Line added{body, file_ending()};
+    if (anchor.ending.empty()) std::swap(anchor.ending, added.ending);  // the file still ends without a newline
+    lines_.insert(lines_.begin() + after + 1, std::move(added));
+    return {GaugeEdit::Kind::Add, number, after + 2, body};
+  }
+
+  EditOutcome remove(const Window& window, const GaugeEdit& edit) {
+    if (!window.first_line.contains(edit.number)) {
+      refuse(0, window_name(edit.window) + " has no " + numbered("gauge%02d", edit.number) + " to remove");
+    }
+    const bool ended_without_newline = lines_.back().ending.empty();
+    for (size_t i = window.gauge_lines.size(); i-- > 0;) {
+      if (window.gauge_numbers[i] == edit.number) lines_.erase(lines_.begin() + window.gauge_lines[i]);
+    }
+    if (ended_without_newline && !lines_.empty()) lines_.back().ending.clear();
+    return {GaugeEdit::Kind::Remove, edit.number, window.first_line.at(edit.number) + 1, ""};
+  }
+
+  std::vector<Line> lines_;
+  const std::string& path_;
+};
+
+PanelDocument PanelDocument::load(const std::string& path) { return PanelDocument(read_file(path), path); }
+
+PanelDocument::PanelDocument(std::string text, std::string path)
+    : path_(std::move(path)), original_(text), on_disk_(std::move(text)) {
+  std::string_view rest = on_disk_;
+  while (!rest.empty()) {
+    const size_t newline = rest.find('\n');
+    if (newline == std::string_view::npos) {
+      lines_.push_back({std::string(rest), ""});
+      break;
+    }
+    const bool crlf = newline > 0 && rest[newline - 1] == '\r';
+    lines_.push_back({std::string(rest.substr(0, crlf ? newline - 1 : newline)), crlf ? "\r\n" : "\n"});
+    rest.remove_prefix(newline + 1);
+  }
+}
+
+std::string PanelDocument::text() const {
+  std::string text;
+  for (const Line& line : lines_) text += line.body + line.ending;
+  return text;
+}
+
+std::string PanelDocument::fingerprint() const {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : on_disk_) hash = (hash ^ c) * 1099511628211ull;
+  char text[48];
+  std::snprintf(text, sizeof text, "%016llx-%zx", static_cast<unsigned long long>(hash), on_disk_.size());
+  return text;
+}
+
+std::vector<EditOutcome> PanelDocument::apply(std::span<const GaugeEdit> edits) {
+  PanelEditor editor(lines_, path_);
+  std::vector<EditOutcome> outcomes;
+  for (const GaugeEdit& edit : edits) outcomes.push_back(editor.apply(edit));
+  lines_ = editor.take_lines();
+  return outcomes;
+}
+
+void PanelDocument::save(const SaveOptions& options) {
+  // Through a symbolic link the file it names is replaced, not the link.
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::canonical(path_, error);
+  const std::string target = error ? path_ : resolved.string();
+  const auto check_unchanged = [&] {
+    std::string now;
+    try {
+      now = read_file(target);
+    } catch (const PanelError& e) {
+      throw PanelError(std::string(e.what()) + "; not saved");
+    }
+    if (now != on_disk_) {
+      throw PanelError(path_ + ": changed on disk since it was loaded; not saved, to keep those changes "
+                               "(load it again and redo the edit)");
+    }
+  };
+  check_unchanged();
+  // Renaming over a file needs only the folder's permission; the file's own says whether it may change.
+  struct stat status{};
+  if (stat(target.c_str(), &status) != 0 || (status.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) {
+    throw PanelError(path_ + ": the file is read-only; not saved");
+  }
+  if (options.keep_backup && !backup_kept_) {
+    write_atomically(path_ + ".bak", original_, [] {});
+    backup_kept_ = true;
+  }
+  std::string text = this->text();
+  write_atomically(target, text, check_unchanged);
+  on_disk_ = std::move(text);
+}
+
+}  // namespace host

@@ -1,0 +1,31 @@
+#include "panel/window_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace host {
+
+UnitRect placed_rect(int x, int y, int width, int height, int native_w, int native_h, uint32_t default_width) {
+  const double w = width > 0 ? width : double(default_width);
+  const double h = height > 0 ? height : w * native_h / std::max(1, native_w);
+  return {double(x), double(y), w, h};
+}
+
+WindowSize window_size(const PanelWindow& window, const std::optional<WindowBackground>& background,
+                       const std::vector<UnitRect>& gauges) {
+  double right = 1, bottom = 1;
+  for (const UnitRect& g : gauges) {
+    right = std::max(right, g.x + g.width);
+    bottom = std::max(bottom, g.y + g.height);
+  }
+  const auto whole = [](double units) { return int(std::clamp(std::ceil(units), 1.0, 1e6)); };
+  if (window.size_w > 0 && window.size_h > 0) return {window.size_w, window.size_h};
+  if (window.size_w > 0) {
+    if (background) return {window.size_w, whole(double(window.size_w) * background->height / background->width)};
+    return {window.size_w, whole(bottom)};
+  }
+  if (background) return {background->width, background->height};
+  return {whole(right), whole(bottom)};
+}
+
+}  // namespace host
