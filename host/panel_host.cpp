@@ -70,7 +70,8 @@ GaugeInstance& PanelHost::place(std::string_view module_name, std::string_view g
   instance->module = &loaded;
   instance->gauge = view;
   instance->serial = next_serial_++;
-  instance->module_name = std::string(module_name);
+  // Handles name the module as its file is called, however a panel spelt it.
+  instance->module_name = loaded.name();
   std::tie(instance->width, instance->height) = loaded.bitmap_size(view->chain[0].header->bitmap);
   instance->alias = std::move(alias);
   for (const auto& other : instances_) instance->ordinal += other->gauge == view;

@@ -54,6 +54,7 @@ struct Placement {
   int window = -1;
   int x = 0, y = 0;
   int width = 0, height = 0;  // 0: the gauge's own size
+  int line = 0;               // of its gaugeNN= line, when a panel file placed it
 };
 
 struct GaugeInstance {

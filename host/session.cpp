@@ -53,7 +53,7 @@ void Session::place_gauges(const PanelConfig& config, bool strict, std::ostream&
   for (const PanelWindow& window : config.windows) {
     for (const GaugePlacement& placement : window.gauges) {
       const Placement where{window.index, placement.x.value_or(0), placement.y.value_or(0), placement.width.value_or(0),
-                            placement.height.value_or(0)};
+                            placement.height.value_or(0), placement.line};
       try {
         host_.place(placement.module, placement.gauge).placement = where;
       } catch (const ModuleNotFound& e) {
