@@ -171,6 +171,11 @@ int serve(const Arguments& a, std::ostream& out, std::ostream& err) {
   options.gauges = a.text("--gauges", default_gauges_dir());
   options.port = int(a.number("--port", options.port));
   options.night = a.has("--night");
+  options.aircraft = a.text("--aircraft", "");
+  if (a.has("--screen")) {
+    const auto [width, height] = *parse_screen_size(a.text("--screen", ""));
+    options.screen = ScreenSize{width, height};
+  }
   return serve::serve_command(options, out, err);
 }
 #else
@@ -221,9 +226,13 @@ const Verb kVerbs[] = {
      .summary = "a live panel in the browser",
      .description = "Runs a panel live with the built-in aircraft and shows it in the browser:\n"
                     "needles move, clicks and held buttons reach the gauges, tooltips show\n"
-                    "under the pointer, and the recent key events are listed. Serves on\n"
-                    "127.0.0.1 only and prints the address to open; Ctrl-C stops it.\n",
-     .options = {&kPanel, &kPort, &kNight, &kGauges},
+                    "under the pointer, and the recent key events are listed. A change to the\n"
+                    "panel file, its backgrounds, the aircraft.cfg or a module file loads the\n"
+                    "panel again, the aircraft running on. In edit mode the page moves, sizes,\n"
+                    "adds and removes gauges and saves the panel file, changing only their\n"
+                    "lines (the first save keeps PANEL.cfg.bak). Serves on 127.0.0.1 only and\n"
+                    "prints the address to open; Ctrl-C stops it.\n",
+     .options = {&kPanel, &kPort, &kScreen, &kNight, &kAircraft, &kGauges},
      .handler = serve},
     {.name = "check",
      .operands = "PANEL.cfg",

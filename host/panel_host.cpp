@@ -36,6 +36,23 @@ PanelHost::~PanelHost() {
   if (active_host_ == this) active_host_ = nullptr;
 }
 
+void PanelHost::remove_gauges(bool unload_modules) {
+  pressed_.reset();
+  for (auto& instance : instances_) instance->gauge->header->kill();
+  instances_.clear();
+  if (!unload_modules) return;
+  all_images_ = {};
+  known_strings_ = {};
+  modules_by_name_.clear();
+  modules_.clear();
+}
+
+std::vector<std::string> PanelHost::module_paths() const {
+  std::vector<std::string> paths;
+  for (const auto& [path, module] : modules_) paths.push_back(path);
+  return paths;
+}
+
 LoadedModule& PanelHost::module(std::string_view name) {
   if (auto found = modules_by_name_.find(name); found != modules_by_name_.end()) return *found->second;
   if (name.empty() || name.find('\0') != std::string_view::npos || name.find("..") != std::string_view::npos) throw HostError("bad module name '" + printable(name) + "'");
