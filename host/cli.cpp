@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 
 #include "cli_options.h"
 #include "edit_command.h"
 #include "modfile/inspect.h"
 #include "nearest_name.h"
 #include "output_file.h"
+#include "panel/panel_check.h"
 #ifndef PANELHOST_NO_DRAWING
 #include "render/renderer.h"
 #include "serve/serve_command.h"
@@ -42,12 +44,18 @@ const Option kGallery{"--gallery", "",
 const Option kPort{"--port", "N", "the port to listen on (default 8080; 0: any free port)", check_whole_number<0, 65535>};
 const Option kWindow{"--window", "N", "the [WindowNN] section to edit, 0 to 63", check_whole_number<0, 63>};
 const Option kBackup{"--backup", "", "keep the file as it was as PANEL.cfg.bak"};
+const Option kScreen{"--screen", "WxH",
+                     "lay the windows out as the simulator shows them on a screen\nof W x H pixels (default: side by side at their own size)",
+                     check_screen_size};
+const Option kAircraft{"--aircraft", "FILE",
+                       "the aircraft.cfg behind the panel (default: the one beside\nthe panel's folder, else the built-in aircraft)",
+                       check_readable_file};
 const Option kGuide{"--guide", "", "instead, the panel author's guide: what every gauge shows,\nits clicks and tooltips, and a ready gaugeNN= line"};
 
 // ---- verbs -----------------------------------------------------------------------
 
 int run(const Arguments& a, std::ostream& out, std::ostream& err) {
-  const script::RunOptions options{a.text("--gauges", default_gauges_dir()), a.has("--strict")};
+  const script::RunOptions options{a.text("--gauges", default_gauges_dir()), a.has("--strict"), a.text("--aircraft", "")};
   const script::RunSummary summary = script::run_scripts(a.operands(), options, out, err);
   out << summary.passed << " passed, " << summary.failed << " failed\n";
   return script::exit_code(summary);
@@ -77,6 +85,33 @@ int edit(const Arguments& a, std::ostream& out, std::ostream& err) {
                     out, err);
 }
 
+// The panel's problems as an author would fix them: the load's warnings and
+// the layout's, in line order.
+int check(const Arguments& a, std::ostream& out, std::ostream& err) {
+  const std::string& path = a.operands().front();
+  try {
+    Session session(a.text("--gauges", default_gauges_dir()));
+    std::ostringstream ignored;  // the warnings are listed below with the rest
+    session.load_panel(path, {false, a.text("--aircraft", "")}, ignored);
+    std::vector<PanelWarning> problems = session.warnings();
+    const std::vector<PanelWarning> layout = check_panel_layout(session);
+    problems.insert(problems.end(), layout.begin(), layout.end());
+    std::stable_sort(problems.begin(), problems.end(), [](const PanelWarning& x, const PanelWarning& y) {
+      return x.file == y.file ? x.line < y.line : x.file < y.file;
+    });
+    for (const PanelWarning& problem : problems) out << to_string(problem) << "\n";
+    size_t gauges = 0;
+    for (const PanelWindow& window : session.panel()->windows) gauges += window.gauges.size();
+    out << path << ": " << session.panel()->windows.size() << " windows, " << gauges << " gauge lines, "
+        << (problems.empty() ? "no problems found" : std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems"))
+        << "\n";
+    return problems.empty() ? 0 : 1;
+  } catch (const std::exception& e) {
+    err << "panelhost check: " << e.what() << "\n";
+    return 2;
+  }
+}
+
 #ifndef PANELHOST_NO_DRAWING
 // Every gauge of every module in the folder, modules in name order.
 void place_every_gauge(Session& session, const std::string& folder) {
@@ -102,7 +137,7 @@ int render(const Arguments& a, std::ostream& out, std::ostream& err) {
     if (a.has("--gallery")) {
       place_every_gauge(session, gauges);
     } else {
-      session.load_panel(a.text("--panel", PANELHOST_DEMO_PANEL), a.has("--strict"), err);
+      session.load_panel(a.text("--panel", PANELHOST_DEMO_PANEL), {a.has("--strict"), a.text("--aircraft", "")}, err);
     }
     if (const double live = a.number("--live", 0); live > 0) {
       session.aircraft().go_live();
@@ -110,6 +145,10 @@ int render(const Arguments& a, std::ostream& out, std::ostream& err) {
     }
     session.host().tick(int(a.number("--ticks", 60)));
     Renderer renderer;
+    if (a.has("--screen")) {
+      const auto [width, height] = *parse_screen_size(a.text("--screen", ""));
+      renderer.set_screen(ScreenSize{width, height});
+    }
     cairo_surface_t* image = a.has("--gallery") ? renderer.draw_gallery(session, options) : renderer.draw_session(session, options);
     try {
       Renderer::save(image, output);
@@ -132,6 +171,11 @@ int serve(const Arguments& a, std::ostream& out, std::ostream& err) {
   options.gauges = a.text("--gauges", default_gauges_dir());
   options.port = int(a.number("--port", options.port));
   options.night = a.has("--night");
+  options.aircraft = a.text("--aircraft", "");
+  if (a.has("--screen")) {
+    const auto [width, height] = *parse_screen_size(a.text("--screen", ""));
+    options.screen = ScreenSize{width, height};
+  }
   return serve::serve_command(options, out, err);
 }
 #else
@@ -155,7 +199,7 @@ const Verb kVerbs[] = {
      .description = "Runs each panel script from a fresh start (modules loaded anew, every\n"
                     "variable at zero), prints every failed expect as FILE:LINE, and closes\n"
                     "with 'N passed, M failed'.\n",
-     .options = {&kGauges, &kStrict},
+     .options = {&kGauges, &kStrict, &kAircraft},
      .exit_status = "0 all passed, 1 an expect failed, 2 a script could not run",
      .more_help = script::write_command_list,
      .handler = run},
@@ -164,26 +208,45 @@ const Verb kVerbs[] = {
      .least_operands = 1,
      .most_operands = SIZE_MAX,
      .summary = "list a module's gauges, resources and version data",
-     .description = "Lists each module's gauges, bitmaps, manifest and version data, for the\n"
-                    "native and the Windows build alike. A Windows module's code is never run;\n"
-                    "a native one is loaded to list its gauges.\n",
+     .description = "Lists each module's gauges (default width in panel units, picture size,\n"
+                    "and the element at each depth that a script's DEPTH names), bitmaps,\n"
+                    "manifest and version data, for the native and the Windows build alike.\n"
+                    "The records are read from the file: no module code is run.\n",
      .options = {&kGuide},
      .exit_status = "0 every file read, 1 a file could not be read",
      .handler = inspect},
     {.name = "render",
      .summary = "draw a panel to PNG",
      .description = "Draws a panel file's visible windows to a PNG picture.\n",
-     .options = {&kPanel, &kOut, &kNight, &kTicks, &kLive, &kOutlineMouse, &kScale, &kGauges, &kStrict, &kGallery},
+     .options = {&kPanel, &kOut, &kScreen, &kNight, &kTicks, &kLive, &kOutlineMouse, &kScale, &kAircraft, &kGauges, &kStrict,
+                 &kGallery},
      .exit_status = "0 the picture was written, 2 it was not",
      .handler = render},
     {.name = "serve",
      .summary = "a live panel in the browser",
      .description = "Runs a panel live with the built-in aircraft and shows it in the browser:\n"
                     "needles move, clicks and held buttons reach the gauges, tooltips show\n"
-                    "under the pointer, and the recent key events are listed. Serves on\n"
-                    "127.0.0.1 only and prints the address to open; Ctrl-C stops it.\n",
-     .options = {&kPanel, &kPort, &kNight, &kGauges},
+                    "under the pointer, and the recent key events are listed. A change to the\n"
+                    "panel file, its backgrounds, the aircraft.cfg or a module file loads the\n"
+                    "panel again, the aircraft running on. In edit mode the page moves, sizes,\n"
+                    "adds and removes gauges and saves the panel file, changing only their\n"
+                    "lines (the first save keeps PANEL.cfg.bak). Serves on 127.0.0.1 only and\n"
+                    "prints the address to open; Ctrl-C stops it.\n",
+     .options = {&kPanel, &kPort, &kScreen, &kNight, &kAircraft, &kGauges},
      .handler = serve},
+    {.name = "check",
+     .operands = "PANEL.cfg",
+     .least_operands = 1,
+     .most_operands = 1,
+     .summary = "list a panel file's problems without drawing",
+     .description = "Loads a panel file as render and serve do and lists what an author would\n"
+                    "want to fix, each as FILE:LINE: lines it cannot use and keys it does not\n"
+                    "know, missing modules (with the lines that want them), gauges a module\n"
+                    "does not have (with the nearest name), backgrounds it cannot read, gauges\n"
+                    "that reach past their window's edge and gauges that overlap.\n",
+     .options = {&kGauges, &kAircraft},
+     .exit_status = "0 no problems, 1 problems found, 2 the panel file could not be read",
+     .handler = check},
     {.name = "edit",
      .operands = "PANEL.cfg LINE...",
      .least_operands = 1,

@@ -1,4 +1,5 @@
-// The command line of panelhost: one function per verb.
+// The command line of panelhost: its verbs and options are one table (cli.cpp)
+// read by the parser, the usage errors and --help (cli_options.h).
 #pragma once
 
 #include <iosfwd>

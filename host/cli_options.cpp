@@ -200,3 +200,25 @@ std::string show_number(double value) {
 }
 
 }  // namespace host::cli
+
+namespace host::cli {
+
+std::optional<std::pair<int, int>> parse_screen_size(const std::string& value) {
+  const size_t x = value.find_first_of("xX");
+  if (x == std::string::npos) return std::nullopt;
+  int sides[2] = {};
+  const std::string parts[2] = {value.substr(0, x), value.substr(x + 1)};
+  for (int i = 0; i < 2; ++i) {
+    if (parts[i].empty() || parts[i].size() > 5 || parts[i].find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    sides[i] = std::stoi(parts[i]);
+    if (sides[i] < 1 || sides[i] > 16384) return std::nullopt;
+  }
+  return std::pair{sides[0], sides[1]};
+}
+
+std::optional<std::string> check_screen_size(const std::string& value) {
+  if (parse_screen_size(value)) return std::nullopt;
+  return "expected WIDTHxHEIGHT in pixels, each from 1 to 16384 (e.g. 1920x1080), got '" + value + "'";
+}
+
+}  // namespace host::cli

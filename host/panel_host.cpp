@@ -36,6 +36,23 @@ PanelHost::~PanelHost() {
   if (active_host_ == this) active_host_ = nullptr;
 }
 
+void PanelHost::remove_gauges(bool unload_modules) {
+  pressed_.reset();
+  for (auto& instance : instances_) instance->gauge->header->kill();
+  instances_.clear();
+  if (!unload_modules) return;
+  all_images_ = {};
+  known_strings_ = {};
+  modules_by_name_.clear();
+  modules_.clear();
+}
+
+std::vector<std::string> PanelHost::module_paths() const {
+  std::vector<std::string> paths;
+  for (const auto& [path, module] : modules_) paths.push_back(path);
+  return paths;
+}
+
 LoadedModule& PanelHost::module(std::string_view name) {
   if (auto found = modules_by_name_.find(name); found != modules_by_name_.end()) return *found->second;
   if (name.empty() || name.find('\0') != std::string_view::npos || name.find("..") != std::string_view::npos) throw HostError("bad module name '" + printable(name) + "'");
@@ -70,7 +87,8 @@ GaugeInstance& PanelHost::place(std::string_view module_name, std::string_view g
   instance->module = &loaded;
   instance->gauge = view;
   instance->serial = next_serial_++;
-  instance->module_name = std::string(module_name);
+  // Handles name the module as its file is called, however a panel spelt it.
+  instance->module_name = loaded.name();
   std::tie(instance->width, instance->height) = loaded.bitmap_size(view->chain[0].header->bitmap);
   instance->alias = std::move(alias);
   for (const auto& other : instances_) instance->ordinal += other->gauge == view;

@@ -54,6 +54,8 @@ struct Placement {
   int window = -1;
   int x = 0, y = 0;
   int width = 0, height = 0;  // 0: the gauge's own size
+  int line = 0;               // of its gaugeNN= line, when a panel file placed it
+  int number = 0;             // NN of that line
 };
 
 struct GaugeInstance {
@@ -122,6 +124,12 @@ class PanelHost {
   // MODULE!GAUGE, MODULE!GAUGE#N or an alias; null when nothing answers to it.
   GaugeInstance* find(std::string_view handle);
   const std::vector<std::unique_ptr<GaugeInstance>>& instances() const { return instances_; }
+  // Takes every gauge off (each is sent its kill message) and, with
+  // `unload_modules`, unloads the module files too, so that the next use
+  // loads them from disk again. The variables stay as they are.
+  void remove_gauges(bool unload_modules);
+  // The files of the loaded modules.
+  std::vector<std::string> module_paths() const;
 
   void tick(int count = 1);
   void update(GaugeInstance& gauge);

@@ -21,7 +21,20 @@ void Session::warn(const PanelWarning& warning, bool strict, std::ostream& out) 
 }
 
 void Session::load_panel(const std::string& path, const PanelLoadOptions& options, std::ostream& out) {
-  PanelConfig config = read_panel_config(path);
+  load_panel_config(read_panel_config(path), options, out);
+}
+
+void Session::clear_panel(bool unload_modules) {
+  host_.remove_gauges(unload_modules);
+  panel_.reset();
+  warnings_.clear();
+  shapes_.clear();
+  visible_.clear();
+  missing_.clear();
+}
+
+void Session::load_panel_config(PanelConfig config, const PanelLoadOptions& options, std::ostream& out, bool take_aircraft) {
+  const std::string path = config.path;
   for (const PanelWarning& warning : config.warnings) warn(warning, options.strict, out);
   place_gauges(config, options.strict, out);
   shape_windows(config, options.strict, out);
@@ -33,7 +46,7 @@ void Session::load_panel(const std::string& path, const PanelLoadOptions& option
   }
   panel_ = std::move(config);
   const std::string aircraft = options.aircraft.empty() ? aircraft_config_beside(path) : options.aircraft;
-  if (!aircraft.empty()) load_aircraft(aircraft, options.strict, out);
+  if (take_aircraft && !aircraft.empty()) load_aircraft(aircraft, options.strict, out);
 }
 
 void Session::load_aircraft(const std::string& path, bool strict, std::ostream& out) {
@@ -53,7 +66,7 @@ void Session::place_gauges(const PanelConfig& config, bool strict, std::ostream&
   for (const PanelWindow& window : config.windows) {
     for (const GaugePlacement& placement : window.gauges) {
       const Placement where{window.index, placement.x.value_or(0), placement.y.value_or(0), placement.width.value_or(0),
-                            placement.height.value_or(0)};
+                            placement.height.value_or(0), placement.line, placement.number};
       try {
         host_.place(placement.module, placement.gauge).placement = where;
       } catch (const ModuleNotFound& e) {

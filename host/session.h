@@ -55,6 +55,13 @@ class Session {
   // written to `out` as FILE:LINE: warning: ... and kept in warnings().
   void load_panel(const std::string& path, const PanelLoadOptions& options, std::ostream& out);
   void load_panel(const std::string& path, bool strict, std::ostream& out) { load_panel(path, {strict, {}}, out); }
+  // The same for a panel file already read; `take_aircraft` false keeps the
+  // aircraft as it is.
+  void load_panel_config(PanelConfig config, const PanelLoadOptions& options, std::ostream& out, bool take_aircraft = true);
+  // Takes the panel off (its gauges, windows and warnings) to load it again:
+  // the aircraft and every variable keep their state, so running engines
+  // keep running. With `unload_modules` the module files are read anew.
+  void clear_panel(bool unload_modules);
   // Takes an aircraft.cfg's engines and tanks (fuel loaded) for the aircraft.
   void load_aircraft(const std::string& path, bool strict, std::ostream& out);
 

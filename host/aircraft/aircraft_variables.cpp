@@ -1,5 +1,7 @@
 #include "aircraft/aircraft_variables.h"
 
+#include <algorithm>
+
 namespace host {
 
 namespace {
@@ -71,6 +73,7 @@ std::optional<double> AircraftVariables::get(std::string_view name, std::string_
 std::vector<std::string> AircraftVariables::names() const {
   std::vector<std::string> names;
   for (const auto& [name, value] : values_) names.push_back(name);
+  std::sort(names.begin(), names.end());
   return names;
 }
 

@@ -34,7 +34,7 @@ class AircraftVariables : public ExpressionEvaluator, public VariableSource {
   void forget(std::string_view name);
   std::optional<double> get(std::string_view name, std::string_view unit) const;
   // Whether a variable of that name is held (known or made unknown), and every
-  // name held, as normalized: for messages about a name that is not.
+  // name held, as normalized and sorted: for messages about a name that is not.
   bool holds(std::string_view name) const { return find(name) != nullptr; }
   std::vector<std::string> names() const;
 

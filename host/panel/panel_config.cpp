@@ -110,7 +110,12 @@ class Reader {
     std::pair<std::string, int> pictures[2];  // file= and file_1024=, with their lines
   };
 
-  void warn(int line, std::string message) { config_.warnings.push_back({config_.path, line, std::move(message)}); }
+  // A file of nothing but bad lines would otherwise hold a warning per line:
+  // past the first thousand they are only counted.
+  void warn(int line, std::string message) {
+    if (config_.warnings.size() < kMostWarnings) config_.warnings.push_back({config_.path, line, std::move(message)});
+    else ++warnings_not_kept_;
+  }
 
   void read_line(int line, std::string_view text) {
     text = trim(strip_comment(text));
@@ -381,8 +386,14 @@ class Reader {
     }
     std::stable_sort(config_.warnings.begin(), config_.warnings.end(),
                      [](const PanelWarning& a, const PanelWarning& b) { return a.line < b.line; });
+    if (warnings_not_kept_ > 0) {
+      config_.warnings.push_back({config_.path, config_.warnings.back().line,
+                                  std::to_string(warnings_not_kept_) + " more warnings after this one are not listed"});
+    }
   }
 
+  static constexpr size_t kMostWarnings = 1000;
+  size_t warnings_not_kept_ = 0;
   PanelConfig config_;
   Section section_ = Section::None;
   WindowBeingRead* window_ = nullptr;

@@ -80,7 +80,7 @@ class Runner {
  public:
   Runner(const std::string& path, const RunOptions& options, std::ostream& out, std::ostream& err, RunSummary& summary)
       : path_(path), folder_(folder_of(path)), options_(options), out_(out), err_(err), summary_(summary),
-        session_(options.gauges_dir), host_(&session_.host()) {}
+        session_(options.gauges_dir), host_(&session_.host()), aircraft_(options.aircraft) {}
 
   static std::span<const Command> commands();
 
@@ -92,6 +92,15 @@ class Runner {
       err_ << e.what() << "\n";
       summary_.error = true;
       return;
+    }
+    if (!aircraft_.empty()) {
+      try {
+        session_.load_aircraft(aircraft_, options_.strict, err_);
+      } catch (const std::exception& e) {
+        err_ << e.what() << "\n";
+        summary_.error = true;
+        return;
+      }
     }
     std::string line;
     for (line_ = 1; std::getline(file, line); ++line_) {
@@ -245,7 +254,11 @@ class Runner {
 
   void gauges_command(const std::vector<Word>& w) { host_->set_gauges_dir(resolve(folder_, w[1].text)); }
 
-  void panel_command(const std::vector<Word>& w) { session_.load_panel(resolve(folder_, w[1].text), options_.strict, err_); }
+  // A panel brings the aircraft.cfg beside its folder, unless the script (or
+  // run --aircraft) named one.
+  void panel_command(const std::vector<Word>& w) {
+    session_.load_panel(resolve(folder_, w[1].text), {options_.strict, aircraft_}, err_);
+  }
 
   void place_command(const std::vector<Word>& w) {
     if (w.size() == 3 || (w.size() == 4 && w[2].text != "as")) usage(*find(w), w);
@@ -254,9 +267,19 @@ class Runner {
     host_->place(w[1].text.substr(0, bang), w[1].text.substr(bang + 1), w.size() == 4 ? w[3].text : std::string());
   }
 
-  void aircraft_static(const std::vector<Word>&) { session_.aircraft().go_static(); }
+  void load_aircraft(const std::vector<Word>& w) {
+    if (w.size() < 3) return;
+    aircraft_ = resolve(folder_, w[2].text);
+    session_.load_aircraft(aircraft_, options_.strict, err_);
+  }
 
-  void aircraft_live(const std::vector<Word>&) {
+  void aircraft_static(const std::vector<Word>& w) {
+    load_aircraft(w);
+    session_.aircraft().go_static();
+  }
+
+  void aircraft_live(const std::vector<Word>& w) {
+    load_aircraft(w);
     session_.aircraft().go_live();
     check_overwritten("going live", "it loads its own fuel and state: set the value after 'aircraft live'");
   }
@@ -504,6 +527,7 @@ class Runner {
   RunSummary& summary_;
   Session session_;
   PanelHost* host_;
+  std::string aircraft_;  // the aircraft.cfg the script or run --aircraft named
 #ifndef PANELHOST_NO_DRAWING
   Renderer renderer_;
 #endif
@@ -521,10 +545,14 @@ std::span<const Command> Runner::commands() {
       {"gauges", "gauges DIR", "where modules are looked up as MODULE.gau (relative to the script)", 2, 2, 0, &Runner::gauges_command},
       {"panel", "panel FILE", "load a panel.cfg; every gauge it places gets a handle", 2, 2, 0, &Runner::panel_command},
       {"place", "place MODULE!GAUGE [as NAME]", "create one gauge", 2, 4, 1, &Runner::place_command},
-      {"aircraft static", "aircraft static",
-       "every value changes only by commands and the direct effect of key events (the default)", 2, 2, 0, &Runner::aircraft_static},
-      {"aircraft live", "aircraft live", "the built-in aircraft runs with every tick, from cold and dark with its fuel", 2, 2, 0,
-       &Runner::aircraft_live},
+      {"aircraft static", "aircraft static [FILE]",
+       "every value changes only by commands and the direct effect of key events (the default); "
+       "with FILE, the engines and tanks of that aircraft.cfg (tanks full)",
+       2, 3, 0, &Runner::aircraft_static},
+      {"aircraft live", "aircraft live [FILE]",
+       "the built-in aircraft runs with every tick, from cold and dark (battery off) with its fuel; "
+       "with FILE, the engines and tanks of that aircraft.cfg (tanks full)",
+       2, 3, 0, &Runner::aircraft_live},
       {"token", "token ID VALUE", "set a token variable", 3, 3, 0, &Runner::token_command},
       {"avar", "avar \"NAME\" UNIT VALUE | avar \"NAME\" none", "set an aircraft variable, or make it unknown", 3, 4, 1,
        &Runner::avar_command},

@@ -11,6 +11,7 @@ namespace host::script {
 struct RunOptions {
   std::string gauges_dir;  // default folder for "gauges"
   bool strict = false;     // panel warnings become errors
+  std::string aircraft;    // an aircraft.cfg every script starts with; "" the built-in aircraft
 };
 
 struct RunSummary {

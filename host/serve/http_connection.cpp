@@ -146,12 +146,32 @@ void Connection::on_request(error_code error) {
   if (const auto origin = message.find(http::field::origin); origin != message.end()) {
     request.origin = std::string(origin->value());
   }
+  request.body = message.body();
+  const bool head = message.method() == http::verb::head;
   Response response = table_.routes->answer(request);
-  if (message.method() == http::verb::head) {
+  if (response.hold) {
+    // Nothing to read meanwhile; the answer's own time limit starts when it is written.
+    deadline_.cancel();
+    held_ = std::move(request);
+    held_->may_wait = false;
+    table_.routes->wait(*response.hold, [self = shared_from_this(), head, keep_alive = message.keep_alive()] {
+      asio::post(self->socket_.get_executor(), [self, head, keep_alive] {
+        Response again = self->table_.routes->answer(*self->held_);
+        self->held_.reset();
+        self->answer(std::move(again), head, keep_alive);
+      });
+    });
+    return;
+  }
+  answer(std::move(response), head, message.keep_alive());
+}
+
+void Connection::answer(Response response, bool head, bool keep_alive) {
+  if (head) {
     response.headers.emplace_back("Content-Length", std::to_string(response.body.size()));
     response.body.clear();
   }
-  send(std::move(response), message.keep_alive());
+  send(std::move(response), keep_alive);
 }
 
 void Connection::on_read_failed(error_code error) {

@@ -51,6 +51,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void on_header(boost::beast::error_code error);
   void on_request(boost::beast::error_code error);
   void on_read_failed(boost::beast::error_code error);
+  void answer(Response response, bool head, bool keep_alive);
   void send(Response response, bool keep_alive);
   void refuse(int status, const std::string& message);
   void on_written(boost::beast::error_code error, bool keep_alive);
@@ -64,6 +65,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool timed_out_ = false;
   boost::beast::flat_buffer buffer_;
   std::optional<Parser> parser_;
+  std::optional<Request> held_;  // a request whose answer waits for the panel to change
   boost::beast::http::response<boost::beast::http::string_body> answer_;
   std::atomic<bool> reading_ = false;  // not answering: may be shed
   std::array<char, 4096> discarded_;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -52,6 +53,12 @@ bool flag_parameter(const Request& request, const char* name) {
 // Pointer positions: picture pixels, with room for a pointer a little outside.
 constexpr double kFarthest = 1e6;
 
+std::string number_json(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
 std::string pointer_json(const PointerResult& result) {
   std::string json = "{\"gauge\":" + (result.gauge ? json_string(*result.gauge) : std::string("null"));
   if (result.gauge) {
@@ -63,10 +70,12 @@ std::string pointer_json(const PointerResult& result) {
 }
 
 std::string state_json(LivePanel& panel) {
-  const Frame frame = panel.frame();
-  std::string json = "{\"frame\":" + std::to_string(frame.frame) + ",\"width\":" + std::to_string(frame.width) +
+  const Frame frame = panel.frame_drawn();
+  const uint64_t version = panel.state_version();  // before reading: a change meanwhile is seen next time
+  std::string json = "{\"version\":" + std::to_string(version) + ",\"frame\":" + std::to_string(frame.frame) + ",\"width\":" + std::to_string(frame.width) +
                      ",\"height\":" + std::to_string(frame.height) + ",\"ticks\":" + std::to_string(panel.ticks()) +
-                     ",\"night\":" + (panel.night() ? "true" : "false") + ",\"windows\":[";
+                     ",\"night\":" + (panel.night() ? "true" : "false") +
+                     ",\"outline_mouse\":" + (panel.outline_mouse() ? "true" : "false") + ",\"windows\":[";
   const char* separator = "";
   for (const WindowInfo& window : panel.windows()) {
     json += separator;
@@ -74,12 +83,22 @@ std::string state_json(LivePanel& panel) {
             ",\"visible\":" + (window.visible ? "true" : "false") + "}";
     separator = ",";
   }
-  json += "],\"events\":[";
+  const PanelStatus status = panel.status();
+  json += "],\"panel\":{\"version\":" + std::to_string(status.version) + ",\"error\":" + json_string(status.error) +
+          ",\"changed_on_disk\":" + (status.changed_on_disk ? "true" : "false") + ",\"warnings\":[";
+  separator = "";
+  for (const PanelWarning& warning : status.warnings) {
+    json += separator;
+    json += "{\"file\":" + json_string(warning.file) + ",\"line\":" + std::to_string(warning.line) +
+            ",\"message\":" + json_string(warning.message) + "}";
+    separator = ",";
+  }
+  json += "]},\"events\":[";
   separator = "";
   for (const LoggedEvent& logged : panel.recent_events()) {
     json += separator;
     json += "{\"serial\":" + std::to_string(logged.serial) + ",\"id\":" + std::to_string(logged.event.id) +
-            ",\"value\":" + std::to_string(logged.event.value) +
+            ",\"value\":" + std::to_string(logged.event.value) + ",\"count\":" + std::to_string(logged.count) +
             ",\"what\":" + json_string(AircraftModel::describe(logged.event)) + "}";
     separator = ",";
   }
@@ -95,7 +114,18 @@ std::string layout_json(LivePanel& panel) {
             ",\"x\":" + std::to_string(g.rect.x) + ",\"y\":" + std::to_string(g.rect.y) +
             ",\"width\":" + std::to_string(g.rect.width) + ",\"height\":" + std::to_string(g.rect.height) +
             ",\"native_width\":" + std::to_string(g.native_width) +
-            ",\"native_height\":" + std::to_string(g.native_height) + "}";
+            ",\"native_height\":" + std::to_string(g.native_height) + ",\"number\":" + std::to_string(g.number) +
+            ",\"line\":" + std::to_string(g.line) + ",\"line_text\":" + json_string(g.line_text) + "}";
+    separator = ",";
+  }
+  json += "],\"windows\":[";
+  separator = "";
+  for (const WindowPlace& w : panel.window_places()) {
+    json += separator;
+    json += "{\"index\":" + std::to_string(w.index) + ",\"x\":" + number_json(w.rect.x) + ",\"y\":" + number_json(w.rect.y) +
+            ",\"width\":" + number_json(w.rect.width) + ",\"height\":" + number_json(w.rect.height) +
+            ",\"scale_x\":" + number_json(w.scale_x) + ",\"scale_y\":" + number_json(w.scale_y) +
+            ",\"units_width\":" + std::to_string(w.units_width) + ",\"units_height\":" + std::to_string(w.units_height) + "}";
     separator = ",";
   }
   return json + "]}";
@@ -113,22 +143,51 @@ void page_file(LivePanel&, const Request& request, Response& response) {
   response.body = std::string(file->body);
 }
 
-// ?after=N: 204 while the picture is still frame N, so a poll costs no image.
+// ?after=N: 204 while the picture is still frame N, so a poll costs no
+// image; with wait=1 the answer waits for the next picture instead (a few
+// seconds at most), and with part=1 it may be only the part that changed
+// since frame N, placed by X-Part: X,Y,WIDTH,HEIGHT.
+constexpr std::chrono::milliseconds kPictureWait{5000};
+constexpr std::chrono::milliseconds kStateWait{1000};
+
 void picture(LivePanel& panel, const Request& request, Response& response) {
   const std::optional<double> after =
       request.param("after") ? std::optional(number_parameter(request, "after", 0, 1e15)) : std::nullopt;
-  const Frame frame = panel.frame();
+  const bool wait = request.param("wait") && flag_parameter(request, "wait");
+  const bool part = request.param("part") && flag_parameter(request, "part");
+  const Frame frame = panel.frame(after && part ? std::optional(uint64_t(*after)) : std::nullopt);
   response.headers.emplace_back("Cache-Control", "no-store");
-  response.headers.emplace_back("X-Frame", std::to_string(frame.frame));
   if (after && *after == double(frame.frame)) {
+    if (wait && request.may_wait) {
+      response.hold = Hold{int(Watch::Frame), frame.frame, kPictureWait};
+      return;
+    }
+    response.headers.emplace_back("X-Frame", std::to_string(frame.frame));
     response.status = 204;
     return;
+  }
+  response.headers.emplace_back("X-Frame", std::to_string(frame.frame));
+  response.headers.emplace_back("X-Size", std::to_string(frame.width) + "," + std::to_string(frame.height));
+  if (frame.part) {
+    const FramePart& p = *frame.part;
+    response.headers.emplace_back("X-Part", std::to_string(p.x) + "," + std::to_string(p.y) + "," +
+                                                std::to_string(p.width) + "," + std::to_string(p.height));
   }
   response.content_type = "image/png";
   response.body = *frame.png;
 }
 
-void state(LivePanel& panel, const Request&, Response& response) { send_json(response, state_json(panel)); }
+// ?after=V: waits (a second at most) while the state is still version V.
+void state(LivePanel& panel, const Request& request, Response& response) {
+  if (request.param("after") && request.may_wait) {
+    const double after = number_parameter(request, "after", 0, 1e15);
+    if (after == double(panel.state_version())) {
+      response.hold = Hold{int(Watch::State), uint64_t(after), kStateWait};
+      return;
+    }
+  }
+  send_json(response, state_json(panel));
+}
 
 void layout(LivePanel& panel, const Request&, Response& response) { send_json(response, layout_json(panel)); }
 
@@ -181,6 +240,11 @@ void night(LivePanel& panel, const Request& request, Response& response) {
   send_json(response, "{}");
 }
 
+void outline(LivePanel& panel, const Request& request, Response& response) {
+  panel.set_outline_mouse(flag_parameter(request, "on"));
+  send_json(response, "{}");
+}
+
 struct Route {
   const char* path;
   const char* method;  // GET routes answer HEAD too
@@ -192,7 +256,7 @@ constexpr Route kRoutes[] = {
     {"/panel.css", "GET", page_file},  {"/panel.png", "GET", picture},    {"/api/state", "GET", state},
     {"/api/layout", "GET", layout},    {"/api/tooltip", "GET", tooltip}, {"/api/click", "POST", click},
     {"/api/press", "POST", press},     {"/api/hold", "POST", hold},       {"/api/release", "POST", release},
-    {"/api/window", "POST", window},   {"/api/night", "POST", night},
+    {"/api/window", "POST", window},   {"/api/night", "POST", night},    {"/api/outline", "POST", outline},
 };
 
 std::string lowercase(std::string text) {
@@ -218,6 +282,10 @@ std::string Routes::refusal(const Request& request) const {
     return "a " + request.method + " from another site's page is refused (Origin '" + *request.origin + "')";
   }
   return {};
+}
+
+void Routes::wait(const Hold& hold, std::function<void()> wake) const {
+  panel_.when_changed(Watch(hold.what), hold.seen, hold.at_most, std::move(wake));
 }
 
 Response Routes::answer(const Request& request) const {

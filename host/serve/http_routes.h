@@ -6,6 +6,8 @@
 // the panel (through a name rebound to 127.0.0.1) nor drive it.
 #pragma once
 
+#include <functional>
+
 #include "http_message.h"
 
 namespace host::serve {
@@ -16,6 +18,9 @@ class Routes {
  public:
   Routes(LivePanel& panel, int port) : panel_(panel), port_(port) {}
   Response answer(const Request& request) const;
+  // For an answer with a hold: calls wake() once, from any thread, when the
+  // request is to be answered again.
+  void wait(const Hold& hold, std::function<void()> wake) const;
 
  private:
   std::string refusal(const Request& request) const;  // empty: the request may be answered

@@ -3,8 +3,13 @@
 #include <cairo.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
 
+#include "aircraft/aircraft_config.h"
 #include "png_encoder.h"
 
 namespace host::serve {
@@ -24,9 +29,18 @@ std::string gauge_name(const GaugeInstance& gauge) {
   return name;
 }
 
-LivePanel::LivePanel(const std::string& gauges_dir, const std::string& panel_path, bool night, std::ostream& warnings)
-    : session_(gauges_dir), night_(night) {
-  session_.load_panel(panel_path, false, warnings);
+LivePanel::LivePanel(const std::string& gauges_dir, const std::string& panel_path, bool night, std::ostream& warnings,
+                     LivePanelOptions options)
+    : panel_path_(panel_path), options_(std::move(options)), session_(gauges_dir), night_(night) {
+  document_ = PanelDocument::load(panel_path);
+  PanelConfig config = parse_panel_config(document_->text(), panel_path);
+  last_good_ = config;
+  session_.load_panel_config(std::move(config), {false, options_.aircraft}, warnings);
+  renderer_ = std::make_unique<Renderer>();
+  renderer_->set_screen(options_.screen);
+  status_.version = 1;
+  status_.warnings = session_.warnings();
+  watch_loaded_locked();
   session_.aircraft().go_live();
   tick_locked();
 }
@@ -39,6 +53,7 @@ void LivePanel::start() {
   stopping_ = false;
   clock_ = std::thread([this] { run_clock(); });
   painter_ = std::thread([this] { run_painter(); });
+  if (options_.watch_period.count() > 0) watcher_ = std::thread([this] { run_watcher(); });
 }
 
 void LivePanel::stop() {
@@ -48,8 +63,139 @@ void LivePanel::stop() {
   }
   clock_wakeup_.notify_all();
   painter_wakeup_.notify_all();
+  watcher_wakeup_.notify_all();
   if (clock_.joinable()) clock_.join();
   if (painter_.joinable()) painter_.join();
+  if (watcher_.joinable()) watcher_.join();
+}
+
+LivePanel::Stamp LivePanel::stamp_of(const std::string& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status)) return {};
+  Stamp stamp{true, 0, 0};
+  stamp.modified = std::filesystem::last_write_time(path, error).time_since_epoch().count();
+  stamp.size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(path, error) : 0;
+  return stamp;
+}
+
+// Every file the panel was made from, as it is now.
+void LivePanel::watch_loaded_locked() {
+  watched_.clear();
+  watched_.push_back({panel_path_, FileKind::Panel, stamp_of(panel_path_)});
+  for (size_t i = 0; session_.panel() && i < session_.panel()->windows.size(); ++i) {
+    if (const auto& background = session_.window_shape(i).background) {
+      for (const std::string& path : {background->day, background->night}) {
+        if (!path.empty()) watched_.push_back({path, FileKind::Background, stamp_of(path)});
+      }
+    }
+  }
+  const std::string aircraft = options_.aircraft.empty() ? aircraft_config_beside(panel_path_) : options_.aircraft;
+  if (!aircraft.empty()) watched_.push_back({aircraft, FileKind::Aircraft, stamp_of(aircraft)});
+  for (const std::string& path : session_.host().module_paths()) watched_.push_back({path, FileKind::Module, stamp_of(path)});
+}
+
+void LivePanel::run_watcher() {
+  std::unique_lock lock(mutex_);
+  while (!watcher_wakeup_.wait_for(lock, options_.watch_period, [this] { return stopping_; })) {
+    lock.unlock();
+    check_files();
+    lock.lock();
+  }
+}
+
+void LivePanel::check_files() {
+  std::vector<Watched> files;
+  {
+    std::lock_guard lock(mutex_);
+    files = watched_;
+  }
+  bool panel = false, modules = false, aircraft = false, backgrounds = false;
+  for (const Watched& file : files) {
+    if (stamp_of(file.path) == file.stamp) continue;
+    panel |= file.kind == FileKind::Panel;
+    modules |= file.kind == FileKind::Module;
+    aircraft |= file.kind == FileKind::Aircraft;
+    backgrounds |= file.kind == FileKind::Background;
+  }
+  if (!panel && !modules && !aircraft && !backgrounds) return;
+  // Read outside the lock: the panel keeps running meanwhile.
+  std::optional<PanelDocument> fresh;
+  std::string error;
+  if (panel) {
+    try {
+      fresh = PanelDocument::load(panel_path_);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  }
+  std::lock_guard lock(mutex_);
+  if (!error.empty()) {
+    // Kept as it was, and looked at again with the next change.
+    status_.error = error + " (the panel as last loaded stays)";
+    for (Watched& file : watched_) {
+      if (file.kind == FileKind::Panel) file.stamp = stamp_of(file.path);
+    }
+    state_changed_locked();
+    return;
+  }
+  if (fresh) {
+    if (document_ && document_->modified()) {
+      // The page's unsaved edits stay; saving them is refused until they are dropped.
+      status_.changed_on_disk = fresh->text() != document_->text();
+    } else if (!document_ || fresh->text() != document_->text()) {
+      document_ = std::move(*fresh);
+      status_.changed_on_disk = false;
+    } else if (!modules && !aircraft && !backgrounds) {
+      // The same bytes again (the page's own save, or a touch).
+      status_.error.clear();
+      watch_loaded_locked();
+      state_changed_locked();
+      return;
+    }
+  }
+  load_locked(parse_panel_config(document_->text(), panel_path_), modules, aircraft);
+}
+
+void LivePanel::load_locked(PanelConfig config, bool modules_too, bool aircraft_too) {
+  std::map<int, bool> visible;
+  if (session_.panel()) {
+    for (const PanelWindow& window : session_.panel()->windows) visible[window.index] = session_.window_visible(size_t(window.index));
+  }
+  press_held_ = false;
+  std::ostringstream ignored;  // the page shows them
+  session_.clear_panel(modules_too);
+  try {
+    PanelConfig kept = config;
+    session_.load_panel_config(std::move(config), {false, options_.aircraft}, ignored, aircraft_too);
+    last_good_ = std::move(kept);
+    status_.error.clear();
+  } catch (const std::exception& e) {
+    session_.clear_panel(false);
+    if (last_good_) session_.load_panel_config(*last_good_, {false, options_.aircraft}, ignored, false);
+    status_.error = std::string(e.what()) + " (the panel as last loaded stays)";
+  }
+  // Windows the page showed or hid stay so; the file's visible= counts for new ones.
+  if (session_.panel()) {
+    for (const PanelWindow& window : session_.panel()->windows) {
+      if (const auto was = visible.find(window.index); was != visible.end()) {
+        session_.set_window_visible(size_t(window.index), was->second);
+      }
+    }
+  }
+  // Pictures made from the old modules and backgrounds are made again.
+  renderer_ = std::make_unique<Renderer>();
+  renderer_->set_screen(options_.screen);
+  ++status_.version;
+  status_.warnings = session_.warnings();
+  watch_loaded_locked();
+  changed_locked();
+  state_changed_locked();
+}
+
+PanelStatus LivePanel::status() {
+  std::lock_guard lock(mutex_);
+  return status_;
 }
 
 void LivePanel::run_clock() {
@@ -74,18 +220,33 @@ void LivePanel::tick_locked() {
   ++ticks_;
   harvest_events_locked();
   painter_wakeup_.notify_all();
+  wake_waiters(Watch::Frame, 0, true);
+  wake_waiters(Watch::State, 0, true);
 }
 
-// While a page is watching, each update's picture is encoded as soon as it is
-// drawn, so a request finds it ready instead of waiting for the encoder.
+void LivePanel::changed_locked() {
+  ++changes_;
+  painter_wakeup_.notify_all();
+}
+
+void LivePanel::state_changed_locked() {
+  ++state_version_;
+  wake_waiters(Watch::State, state_version_, false);
+}
+
+// While a page is watching, each update's picture is drawn as soon as the
+// update is done, so that a page waiting for the next picture gets it then.
 void LivePanel::run_painter() {
   std::unique_lock lock(mutex_);
-  uint64_t painted = ticks_;
-  auto watched = [this] { return std::chrono::steady_clock::now() - last_asked_ < std::chrono::seconds(1); };
+  uint64_t painted = ticks_, painted_changes = changes_;
+  auto watched = [this] {
+    return frame_waiters_ > 0 || std::chrono::steady_clock::now() - last_asked_ < std::chrono::seconds(1);
+  };
   for (;;) {
-    painter_wakeup_.wait(lock, [&] { return stopping_ || (ticks_ != painted && watched()); });
+    painter_wakeup_.wait(lock, [&] { return stopping_ || ((ticks_ != painted || changes_ != painted_changes) && watched()); });
     if (stopping_) return;
     painted = ticks_;
+    painted_changes = changes_;
     lock.unlock();
     draw_frame();
     lock.lock();
@@ -93,11 +254,18 @@ void LivePanel::run_painter() {
 }
 
 void LivePanel::harvest_events_locked() {
+  if (session_.host().events().empty()) return;
   for (const KeyEvent& event : session_.host().events()) {
+    if (!events_.empty() && events_.front().event == event) {
+      events_.front().serial = ++event_serial_;
+      ++events_.front().count;
+      continue;
+    }
     events_.push_front({++event_serial_, event});
     if (events_.size() > kLoggedEvents) events_.pop_back();
   }
   session_.host().clear_events();
+  state_changed_locked();
 }
 
 std::vector<bool> LivePanel::visibility_locked() {
@@ -108,41 +276,148 @@ std::vector<bool> LivePanel::visibility_locked() {
   return visible;
 }
 
-Frame LivePanel::frame() {
+uint64_t LivePanel::state_version() { return state_version_; }
+
+void LivePanel::when_changed(Watch what, uint64_t seen, std::chrono::milliseconds at_most, std::function<void()> wake) {
+  {
+    std::lock_guard lock(waiters_mutex_);
+    const uint64_t now = what == Watch::Frame ? frame_number_.load() : state_version_.load();
+    if (now == seen) {
+      waiters_.push_back({what, seen, std::chrono::steady_clock::now() + at_most, std::move(wake)});
+      if (what == Watch::Frame) ++frame_waiters_;
+      wake = nullptr;
+    }
+  }
+  if (wake) {
+    wake();
+    return;
+  }
+  // A page waiting for the next picture is a page watching: the painter draws again.
+  if (what == Watch::Frame) painter_wakeup_.notify_all();
+}
+
+void LivePanel::wake_all() {
+  std::vector<Waiter> waiters;
+  {
+    std::lock_guard lock(waiters_mutex_);
+    waiters.swap(waiters_);
+    frame_waiters_ = 0;
+  }
+  for (Waiter& waiter : waiters) waiter.wake();
+}
+
+void LivePanel::wake_waiters(Watch what, uint64_t now, bool expired_only) {
+  const auto clock_now = std::chrono::steady_clock::now();
+  std::lock_guard lock(waiters_mutex_);
+  std::erase_if(waiters_, [&](Waiter& waiter) {
+    if (waiter.what != what) return false;
+    if (expired_only ? waiter.until > clock_now : waiter.seen == now) return false;
+    if (what == Watch::Frame) --frame_waiters_;
+    waiter.wake();
+    return true;
+  });
+}
+
+namespace {
+
+std::shared_ptr<const std::string> encode(cairo_surface_t* image) {
+  auto png = std::make_shared<std::string>();
+  if (!encode_png_quickly(image, *png)) cairo_surface_write_to_png_stream(image, append_png_bytes, png.get());
+  return png;
+}
+
+// The smallest rectangle holding every pixel that differs, or nothing when none does.
+std::optional<FramePart> changed_part(const unsigned char* before, const unsigned char* after, int width, int height,
+                                      int stride) {
+  int top = -1, bottom = -1, left = width, right = -1;
+  for (int y = 0; y < height; ++y) {
+    const auto* a = reinterpret_cast<const uint32_t*>(before + size_t(y) * size_t(stride));
+    const auto* b = reinterpret_cast<const uint32_t*>(after + size_t(y) * size_t(stride));
+    if (std::memcmp(a, b, size_t(width) * 4) == 0) continue;
+    if (top < 0) top = y;
+    bottom = y;
+    int x = 0;
+    while (x < left && a[x] == b[x]) ++x;
+    left = std::min(left, x);
+    x = width - 1;
+    while (x > right && a[x] == b[x]) --x;
+    right = std::max(right, x);
+  }
+  if (top < 0) return std::nullopt;
+  return FramePart{left, top, right - left + 1, bottom - top + 1};
+}
+
+}  // namespace
+
+Frame LivePanel::frame(std::optional<uint64_t> shown) {
   {
     std::lock_guard lock(mutex_);
     last_asked_ = std::chrono::steady_clock::now();
   }
-  return draw_frame();
+  Frame current = draw_frame();
+  std::lock_guard picture_lock(picture_mutex_);
+  if (shown && *shown + 1 == cached_frame_.frame && cached_part_png_) {
+    Frame part = cached_frame_;
+    part.png = cached_part_png_;
+    part.part = cached_part_;
+    return part;
+  }
+  if (!cached_frame_.png) {
+    cairo_surface_t* image = cairo_image_surface_create_for_data(cached_pixels_.data(), CAIRO_FORMAT_ARGB32,
+                                                                 cached_frame_.width, cached_frame_.height, cached_stride_);
+    cached_frame_.png = encode(image);
+    cairo_surface_destroy(image);
+  }
+  return cached_frame_;
 }
 
 Frame LivePanel::draw_frame() {
   // One picture at a time; the session is locked only while drawing, so the
-  // clock keeps ticking while the PNG is encoded.
+  // clock keeps ticking while the picture is compared and encoded.
   std::lock_guard picture_lock(picture_mutex_);
   cairo_surface_t* image = nullptr;
   {
     std::lock_guard lock(mutex_);
-    CacheKey key{ticks_, night_, visibility_locked()};
+    CacheKey key{ticks_, changes_, night_, outline_mouse_, visibility_locked()};
     if (cached_key_ == key) return cached_frame_;
     cached_key_ = std::move(key);
     RenderOptions options;
     options.night = night_;
-    image = renderer_.draw_session(session_, options);
+    options.outline_mouse = outline_mouse_;
+    image = renderer_->draw_session(session_, options);
   }
   cairo_surface_flush(image);
   const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
-  const size_t bytes = size_t(cairo_image_surface_get_stride(image)) * size_t(height);
+  const int stride = cairo_image_surface_get_stride(image);
+  const size_t bytes = size_t(stride) * size_t(height);
   const unsigned char* pixels = cairo_image_surface_get_data(image);
-  const bool same = cached_frame_.png && width == cached_frame_.width && height == cached_frame_.height &&
-                    cached_pixels_.size() == bytes && std::memcmp(cached_pixels_.data(), pixels, bytes) == 0;
-  if (!same) {
-    auto png = std::make_shared<std::string>();
-    if (!encode_png_quickly(image, *png)) cairo_surface_write_to_png_stream(image, append_png_bytes, png.get());
-    cached_pixels_.assign(pixels, pixels + bytes);
-    cached_frame_ = {cached_frame_.frame + 1, width, height, std::move(png)};
+  const bool same_shape = cached_frame_.frame > 0 && width == cached_frame_.width && height == cached_frame_.height &&
+                          stride == cached_stride_;
+  std::optional<FramePart> part;
+  if (same_shape) {
+    part = changed_part(cached_pixels_.data(), pixels, width, height, stride);
+    if (!part) {
+      cairo_surface_destroy(image);
+      return cached_frame_;
+    }
   }
+  // A part is sent where it is clearly smaller than the whole: needles and
+  // switches move in a few gauges at a time.
+  cached_part_png_.reset();
+  if (part && size_t(part->width) * size_t(part->height) * 2 < size_t(width) * size_t(height)) {
+    cairo_surface_t* piece = cairo_image_surface_create_for_data(
+        const_cast<unsigned char*>(pixels) + size_t(part->y) * size_t(stride) + size_t(part->x) * 4, CAIRO_FORMAT_ARGB32,
+        part->width, part->height, stride);
+    cached_part_png_ = encode(piece);
+    cached_part_ = *part;
+    cairo_surface_destroy(piece);
+  }
+  cached_pixels_.assign(pixels, pixels + bytes);
+  cached_stride_ = stride;
+  cached_frame_ = {cached_frame_.frame + 1, width, height, nullptr, std::nullopt};
   cairo_surface_destroy(image);
+  frame_number_ = cached_frame_.frame;
+  wake_waiters(Watch::Frame, cached_frame_.frame, false);
   return cached_frame_;
 }
 
@@ -163,6 +438,8 @@ bool LivePanel::set_window_visible(int index, bool visible) {
   for (const PanelWindow& window : session_.panel()->windows) {
     if (window.index == index) {
       session_.set_window_visible(size_t(index), visible);
+      changed_locked();
+      state_changed_locked();
       return true;
     }
   }
@@ -177,6 +454,20 @@ bool LivePanel::night() {
 void LivePanel::set_night(bool night) {
   std::lock_guard lock(mutex_);
   night_ = night;
+  changed_locked();
+  state_changed_locked();
+}
+
+bool LivePanel::outline_mouse() {
+  std::lock_guard lock(mutex_);
+  return outline_mouse_;
+}
+
+void LivePanel::set_outline_mouse(bool on) {
+  std::lock_guard lock(mutex_);
+  outline_mouse_ = on;
+  changed_locked();
+  state_changed_locked();
 }
 
 std::vector<LoggedEvent> LivePanel::recent_events() {
@@ -186,13 +477,41 @@ std::vector<LoggedEvent> LivePanel::recent_events() {
 
 std::vector<GaugeInfo> LivePanel::gauges() {
   std::lock_guard lock(mutex_);
+  std::vector<std::string_view> lines;
+  const std::string text = document_ ? document_->text() : std::string();
+  for (size_t from = 0; from < text.size();) {
+    const size_t end = std::min(text.find('\n', from), text.size());
+    std::string_view line(text.data() + from, end - from);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    from = end + 1;
+  }
   std::vector<GaugeInfo> gauges;
-  for (const LaidOutWindow& window : renderer_.layout(session_).windows) {
+  for (const LaidOutWindow& window : renderer_->layout(session_).windows) {
     for (const LaidOutGauge& g : window.gauges) {
-      gauges.push_back({gauge_name(*g.gauge), window.index, g.rect, g.native_width, g.native_height});
+      const Placement& p = g.gauge->placement;
+      GaugeInfo info{gauge_name(*g.gauge), window.index, g.rect, g.native_width, g.native_height, p.number, p.line, {}};
+      if (p.line > 0 && size_t(p.line) <= lines.size()) info.line_text = std::string(lines[size_t(p.line) - 1]);
+      gauges.push_back(std::move(info));
     }
   }
   return gauges;
+}
+
+std::vector<WindowPlace> LivePanel::window_places() {
+  std::lock_guard lock(mutex_);
+  std::vector<WindowPlace> places;
+  const std::optional<PanelConfig>& panel = session_.panel();
+  for (const LaidOutWindow& window : renderer_->layout(session_).windows) {
+    WindowPlace place{window.index, window.rect, window.scale_x, window.scale_y, 0, 0};
+    for (size_t i = 0; panel && i < panel->windows.size(); ++i) {
+      if (panel->windows[i].index != window.index) continue;
+      place.units_width = session_.window_shape(i).size.width;
+      place.units_height = session_.window_shape(i).size.height;
+    }
+    places.push_back(place);
+  }
+  return places;
 }
 
 uint64_t LivePanel::ticks() {
@@ -201,9 +520,19 @@ uint64_t LivePanel::ticks() {
 }
 
 const LaidOutGauge* LivePanel::gauge_at_locked(double x, double y, PointerResult& result) {
-  const LaidOutGauge* hit = renderer_.layout(session_).gauge_at(x, y, &result.gauge_x, &result.gauge_y);
+  const LaidOutGauge* hit = renderer_->layout(session_).gauge_at(x, y, &result.gauge_x, &result.gauge_y);
   if (hit) result.gauge = gauge_name(*hit->gauge);
   return hit;
+}
+
+// A switch flips on the click, not with the next update: the clicked gauge
+// is updated and the picture drawn again at once.
+void LivePanel::answered_locked(GaugeInstance& gauge, bool answered) {
+  if (answered) {
+    session_.host().update(gauge);
+    changed_locked();
+  }
+  harvest_events_locked();
 }
 
 PointerResult LivePanel::click(double x, double y, bool right_button) {
@@ -212,7 +541,7 @@ PointerResult LivePanel::click(double x, double y, bool right_button) {
   if (const LaidOutGauge* hit = gauge_at_locked(x, y, result)) {
     result.answered = session_.host().click(*hit->gauge, result.gauge_x, result.gauge_y,
                                             right_button ? MOUSE_RIGHTSINGLE : MOUSE_LEFTSINGLE);
-    harvest_events_locked();
+    answered_locked(*hit->gauge, result.answered);
   }
   return result;
 }
@@ -226,7 +555,7 @@ PointerResult LivePanel::press(double x, double y) {
     result.answered = session_.host().press(*hit->gauge, result.gauge_x, result.gauge_y);
     press_held_ = true;
     press_renewed_ = std::chrono::steady_clock::now();
-    harvest_events_locked();
+    answered_locked(*hit->gauge, result.answered);
   }
   return result;
 }

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "panel/panel_writer.h"
 #include "render/renderer.h"
 #include "session.h"
 
@@ -25,9 +28,20 @@ struct WindowInfo {
   bool visible;
 };
 
+// The same event sent again and again (a held starter, say) is one entry
+// counting its repeats, so it does not push every other event out of the list.
 struct LoggedEvent {
-  uint64_t serial;  // counts every event since start, so the page can tell new ones
+  uint64_t serial;  // grows with every event since start, repeats included, so the page can tell new ones
   KeyEvent event;
+  uint64_t count = 1;
+};
+
+// A shown window: where it is in the picture, and its own units.
+struct WindowPlace {
+  int index;
+  LayoutRect rect;
+  double scale_x, scale_y;  // picture pixels per window unit
+  int units_width, units_height;
 };
 
 struct GaugeInfo {
@@ -35,14 +49,41 @@ struct GaugeInfo {
   int window;
   LayoutRect rect;
   int native_width, native_height;
+  int number = 0, line = 0;  // its gaugeNN= line: NN and the line in the panel file (0: none)
+  std::string line_text;     // that line as the page shows it
 };
 
-// The picture as it stands: `frame` grows only when its pixels change.
+struct LivePanelOptions {
+  std::string aircraft;                // aircraft.cfg; empty: the one beside the panel folder
+  std::optional<ScreenSize> screen;    // windows where the simulator puts them on this screen
+  std::chrono::milliseconds watch_period{250};  // how often the files are looked at; 0: never
+};
+
+// The panel as loaded, for the page: what the reader warned about, and why
+// the last reload (if it failed) left the panel as it was.
+struct PanelStatus {
+  uint64_t version = 0;  // grows with every load
+  std::vector<PanelWarning> warnings;
+  std::string error;
+  bool changed_on_disk = false;  // while the page holds unsaved edits
+};
+
+// The part of a picture that changed from the frame before, in picture pixels.
+struct FramePart {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The picture as it stands: `frame` grows only when its pixels change. `png`
+// is the whole picture, or with `part` only that part of it.
 struct Frame {
   uint64_t frame = 0;
   int width = 0, height = 0;
   std::shared_ptr<const std::string> png;
+  std::optional<FramePart> part;
 };
+
+// What a held request waits to change.
+enum class Watch { Frame, State };
 
 // What a pointer action hit: the gauge and the point in its own pixels.
 struct PointerResult {
@@ -58,7 +99,10 @@ class LivePanel {
 
   // Loads the panel (warnings go to `warnings`) and starts the aircraft live;
   // the clock starts with start().
-  LivePanel(const std::string& gauges_dir, const std::string& panel_path, bool night, std::ostream& warnings);
+  // Watches the files it loaded (the panel file, the window backgrounds, the
+  // aircraft.cfg, the module files) and loads the panel again when one changes.
+  LivePanel(const std::string& gauges_dir, const std::string& panel_path, bool night, std::ostream& warnings,
+            LivePanelOptions options = {});
   ~LivePanel();
   LivePanel(const LivePanel&) = delete;
   LivePanel& operator=(const LivePanel&) = delete;
@@ -66,14 +110,32 @@ class LivePanel {
   void start();
   void stop();
 
-  Frame frame();
+  // The picture as it stands, whole. With `shown`, the frame a page shows:
+  // when that is the one before, only the changed part where that is smaller.
+  Frame frame(std::optional<uint64_t> shown = std::nullopt);
+  // The picture's number and size, without encoding it (png may be null).
+  Frame frame_drawn() { return draw_frame(); }
+  // What changes the state answer: events, windows, lighting, the panel.
+  uint64_t state_version();
+  // Calls wake() once, from any thread and with no lock of this panel held,
+  // when the picture is no longer frame `seen` (the state no longer version
+  // `seen`), or after at most `at_most`. wake() must not call back into the panel.
+  void when_changed(Watch what, uint64_t seen, std::chrono::milliseconds at_most, std::function<void()> wake);
+  // Wakes every waiter now: the server is stopping.
+  void wake_all();
   std::vector<WindowInfo> windows();
   bool set_window_visible(int index, bool visible);  // false: no such window
   bool night();
   void set_night(bool night);
+  bool outline_mouse();  // every click box and tooltip region outlined
+  void set_outline_mouse(bool on);
   std::vector<LoggedEvent> recent_events();  // newest first
   std::vector<GaugeInfo> gauges();           // the visible ones, where they are drawn
+  std::vector<WindowPlace> window_places();  // the visible windows, where they are drawn
   uint64_t ticks();
+  PanelStatus status();
+  // Looks at the watched files now and loads the panel again if one changed.
+  void check_files();
   // Runs `look` on the session under the panel's lock: for checks from outside.
   template <typename Look>
   auto with_session(Look look) {
@@ -94,18 +156,48 @@ class LivePanel {
 
  private:
   void run_clock();
+  void run_watcher();
+  struct Stamp {
+    bool exists = false;
+    int64_t modified = 0;
+    uintmax_t size = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  enum class FileKind { Panel, Background, Aircraft, Module };
+  struct Watched {
+    std::string path;
+    FileKind kind;
+    Stamp stamp;
+  };
+  static Stamp stamp_of(const std::string& path);
+  void watch_loaded_locked();
+  // Loads the panel from `config` again, keeping the aircraft and the variables.
+  void load_locked(PanelConfig config, bool modules_too, bool aircraft_too);
   void run_painter();
   Frame draw_frame();
   void tick_locked();
   void harvest_events_locked();
+  void answered_locked(GaugeInstance& gauge, bool answered);
+  void changed_locked();  // the picture may have changed outside a tick
+  void state_changed_locked();
+  void wake_waiters(Watch what, uint64_t now, bool expired_only);
   std::vector<bool> visibility_locked();
   const LaidOutGauge* gauge_at_locked(double x, double y, PointerResult& result);
 
   std::mutex mutex_;
+  std::string panel_path_;
+  LivePanelOptions options_;
   Session session_;
-  Renderer renderer_;
+  std::unique_ptr<Renderer> renderer_;
+  std::optional<PanelConfig> last_good_;
+  std::optional<PanelDocument> document_;  // the panel file's bytes, with the page's edits
+  PanelStatus status_;
+  std::vector<Watched> watched_;
   bool night_;
+  bool outline_mouse_ = false;
   uint64_t ticks_ = 0;
+  uint64_t changes_ = 0;  // pointer actions and other changes between ticks
+  std::atomic<uint64_t> state_version_ = 1;
   uint64_t event_serial_ = 0;
   bool press_held_ = false;
   std::chrono::steady_clock::time_point press_renewed_;
@@ -116,19 +208,34 @@ class LivePanel {
   // picture_mutex_ guards it, and is never taken while holding mutex_.
   std::mutex picture_mutex_;
   struct CacheKey {
-    uint64_t ticks;
-    bool night;
+    uint64_t ticks, changes;
+    bool night, outline_mouse;
     std::vector<bool> visible;
     bool operator==(const CacheKey&) const = default;
   };
   std::optional<CacheKey> cached_key_;
   std::vector<unsigned char> cached_pixels_;
-  Frame cached_frame_;
+  int cached_stride_ = 0;
+  Frame cached_frame_;  // its png may still be empty: the whole picture is encoded when asked for
+  std::shared_ptr<const std::string> cached_part_png_;
+  FramePart cached_part_;
+  std::atomic<uint64_t> frame_number_ = 0;
+
+  struct Waiter {
+    Watch what;
+    uint64_t seen;
+    std::chrono::steady_clock::time_point until;
+    std::function<void()> wake;
+  };
+  std::mutex waiters_mutex_;  // taken last, after any other lock
+  std::vector<Waiter> waiters_;
+  std::atomic<int> frame_waiters_ = 0;
 
   std::condition_variable clock_wakeup_, painter_wakeup_;
   std::chrono::steady_clock::time_point last_asked_;  // the last request for a picture
   bool stopping_ = false;
-  std::thread clock_, painter_;
+  std::condition_variable watcher_wakeup_;
+  std::thread clock_, painter_, watcher_;
 };
 
 std::string gauge_name(const GaugeInstance& gauge);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "http_connection.h"
+#include "live_panel.h"
 
 namespace host::serve {
 
@@ -81,6 +82,8 @@ void PanelServer::stop() {
   if (!impl_) return;
   impl_->context.stop();
   for (std::thread& thread : impl_->threads) thread.join();
+  // Held answers are handed to the stopped context, which lets their connections go as it closes.
+  panel_.wake_all();
   impl_.reset();
 }
 

@@ -20,7 +20,7 @@ int serve_command(const ServeOptions& options, std::ostream& out, std::ostream& 
   pthread_sigmask(SIG_BLOCK, &stop_signals, &previous);
   int status = 0;
   try {
-    LivePanel panel(options.gauges, options.panel, options.night, err);
+    LivePanel panel(options.gauges, options.panel, options.night, err, {options.aircraft, options.screen});
     PanelServer server(panel);
     server.start(options.port);
     panel.start();

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
+
+#include "render/panel_layout.h"
 
 namespace host::serve {
 
@@ -11,6 +14,8 @@ struct ServeOptions {
   std::string panel, gauges;
   int port = 8080;  // 0: any free port
   bool night = false;
+  std::string aircraft;               // empty: the aircraft.cfg beside the panel folder
+  std::optional<ScreenSize> screen;   // windows where the simulator puts them on this screen
 };
 
 int serve_command(const ServeOptions& options, std::ostream& out, std::ostream& err);

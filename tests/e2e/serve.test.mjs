@@ -45,6 +45,7 @@ async function main() {
   const { server, address: addressPromise } = startServer();
   let browser;
   const steps = [];
+  let clickToPicture = null;
   try {
     const address = await addressPromise;
     browser = await chromium.launch({
@@ -67,7 +68,7 @@ async function main() {
     const onPage = async (name, gx, gy) => {
       const g = await gauge(name);
       const box = await page.locator('#panel').boundingBox();
-      const natural = await page.evaluate(() => document.getElementById('panel').naturalWidth);
+      const natural = await page.evaluate(() => document.getElementById('panel').width);
       const zoom = box.width / natural;
       return {
         x: box.x + (g.x + (gx + 0.5) * g.width / g.native_width) * zoom,
@@ -108,11 +109,50 @@ async function main() {
       await page.getByLabel('Electrical Panel').check();
       await waitFor('the electrical panel in the picture', async () =>
         (await gauges()).some((g) => g.name === 'switchbank!battery') &&
-        page.evaluate(() => document.getElementById('panel').naturalWidth > 1330));
+        page.evaluate(() => document.getElementById('panel').width > 1330));
       const before = await pixels('switchbank!battery');
       const lever = await onPage('switchbank!battery', 30, 45);
       await page.mouse.click(lever.x, lever.y);
       await waitFor('the battery lever to flip', async () => differing(before, await pixels('switchbank!battery')) > 100);
+    });
+
+    // Click to picture: from the page's mousedown to the changed switch drawn
+    // in the page, over many clicks spread across the update period. A figure
+    // for BENCHMARKS.md, not a pass mark.
+    await step('a click shows its switch flipped in the page; click-to-picture timed', async () => {
+      const g = await gauge('switchbank!carb heat');
+      const lever = await onPage('switchbank!carb heat', 30, 45);
+      const times = [];
+      for (let i = 0; i < 60; ++i) {
+        await page.evaluate((g) => {
+          const img = document.getElementById('panel');
+          const region = () => img.getContext('2d').getImageData(Math.floor(g.x), Math.floor(g.y), Math.ceil(g.width), Math.ceil(g.height)).data;
+          const before = region();
+          window.clickToPicture = new Promise((resolve) => {
+            let down = null;
+            img.addEventListener('mousedown', () => { down = performance.now(); }, { capture: true, once: true });
+            const onFrame = () => {
+              if (down === null) return;
+              const now = region();
+              for (let k = 0; k < now.length; ++k) {
+                if (now[k] !== before[k]) {
+                  document.removeEventListener('panelframe', onFrame);
+                  resolve(performance.now() - down);
+                  return;
+                }
+              }
+            };
+            document.addEventListener('panelframe', onFrame);
+          });
+        }, g);
+        await page.mouse.click(lever.x, lever.y);
+        times.push(await page.evaluate(() => Promise.race([window.clickToPicture, new Promise((r) => setTimeout(() => r(null), 3000))])));
+        if (times.at(-1) === null) throw new Error(`click ${i + 1}: the switch did not change in the page within 3 s`);
+        await sleep(20 + ((i * 37) % 55));  // a different point of the update period each time
+      }
+      times.sort((a, b) => a - b);
+      const at = (q) => times[Math.min(times.length - 1, Math.ceil(q * times.length) - 1)];
+      clickToPicture = { median: at(0.5), p95: at(0.95), clicks: times.length };
     });
 
     await step('hovering a fuel gauge shows its gallons', async () => {
@@ -168,6 +208,10 @@ async function main() {
 
     if (pageErrors.length) throw new Error(`the page threw: ${pageErrors.join('; ')}`);
     console.log(`serve e2e: all ${steps.length} checks passed`);
+    if (clickToPicture) {
+      const ms = (v) => v.toFixed(1);
+      console.log(`click to picture over ${clickToPicture.clicks} clicks: median ${ms(clickToPicture.median)} ms, 95th percentile ${ms(clickToPicture.p95)} ms`);
+    }
   } finally {
     if (browser) await browser.close();
     server.kill('SIGTERM');

@@ -172,6 +172,14 @@ TEST(PanelConfig, ReadsWhatRealFilesCarry) {
   EXPECT_TRUE(config.windows[1].too_large);
 }
 
+TEST(PanelConfig, AFileOfBadLinesKeepsAThousandWarningsAndCountsTheRest) {
+  std::string text = "[Window00]\n";
+  for (int i = 0; i < 5000; ++i) text += "junk\n";
+  const PanelConfig config = parse_panel_config(text, "p.cfg");
+  ASSERT_EQ(config.warnings.size(), 1001u);
+  EXPECT_EQ(to_string(config.warnings.back()), "p.cfg:1001: 4000 more warnings after this one are not listed");
+}
+
 TEST(PanelConfig, GaugeWithAnUnusableFieldStillLoadsWithoutIt) {
   const PanelConfig config = parse_panel_config("[Window00]\ngauge00=a!b, abc, 7, 40\n", "p.cfg");
   ASSERT_EQ(config.windows.at(0).gauges.size(), 1u);

@@ -132,21 +132,41 @@ TEST_F(Serve, AHeldStarterRepeatsUntilReleased) {
   wait_ticks(4);
   ASSERT_EQ(post("/api/release"), 200);
   auto starts = [] {
-    int n = 0;
-    for (const auto& logged : panel_->recent_events()) n += logged.event.id == kStarterEvent1;
+    uint64_t n = 0;
+    for (const auto& logged : panel_->recent_events()) n += logged.event.id == kStarterEvent1 ? logged.count : 0;
     return n;
   };
-  const int held = starts();
-  EXPECT_GE(held, 4);
+  const uint64_t held = starts();
+  EXPECT_GE(held, 4u);
   wait_ticks(3);
   EXPECT_EQ(starts(), held) << "nothing repeats after the release";
 }
 
 TEST_F(Serve, TheEventListKeepsTheNewestFirstAndStaysBounded) {
-  for (int i = 0; i < 50; ++i) ASSERT_EQ(post("/api/click?" + at("switchbank!carb heat", 20, 45)), 200);
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(post("/api/click?" + at(i % 2 ? "switchbank!carb heat" : "switchbank!pitot heat", 20, 45)), 200);
+  }
   const auto events = panel_->recent_events();
   ASSERT_EQ(events.size(), host::serve::LivePanel::kLoggedEvents);
   for (size_t i = 1; i < events.size(); ++i) EXPECT_GT(events[i - 1].serial, events[i].serial);
+}
+
+// A held starter repeats its event every update: one entry counting them,
+// which leaves the events before it in the list.
+TEST_F(Serve, RepeatedEventsAreOneEntryWithACount) {
+  ASSERT_EQ(post("/api/click?" + at("switchbank!carb heat", 20, 45)), 200);
+  const uint32_t carb_heat = panel_->recent_events().at(0).event.id;
+  panel_->with_session([](host::Session& s) { s.aircraft().on_key_event({kMagnetoSelector1, 3}); });
+  ASSERT_EQ(post("/api/press?" + at("ignitionkeys!engine1", 40, 40)), 200);
+  wait_ticks(8);
+  ASSERT_EQ(post("/api/release"), 200);
+  const auto events = panel_->recent_events();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[0].event.id, kStarterEvent1);
+  EXPECT_GE(events[0].count, 8u);
+  EXPECT_EQ(events[1].event.id, carb_heat) << "carb heat stays right behind it";
+  EXPECT_NE(ask("GET", "/api/state").body.find("\"count\":" + std::to_string(events[0].count)), std::string::npos);
+  panel_->with_session([](host::Session& s) { s.aircraft().on_key_event({kMagnetoSelector1, 0}); });
 }
 
 TEST_F(Serve, ThePictureIsAPngAndANewFrameOnlyWhenItChanges) {

@@ -1,17 +1,21 @@
-// The live panel page: polls the server for the picture and its state, and
-// sends the pointer's presses, releases and hovering in picture pixels.
+// The live panel page: the server pushes each new picture (or the part of it
+// that changed) and each change of its state as answers to requests it holds
+// until then; the page sends the pointer's presses, releases and hovering in
+// picture pixels.
 'use strict';
 
 const picture = document.getElementById('panel');
 const tooltip = document.getElementById('tooltip');
 const zoomSelect = document.getElementById('zoom');
 const nightBox = document.getElementById('night');
+const outlineBox = document.getElementById('outline');
 const windowsBox = document.getElementById('windows');
 const eventsList = document.getElementById('events');
 const statusText = document.getElementById('status');
 const pointerText = document.getElementById('pointer');
 
-const shown = { frame: -1, width: 0, height: 0, url: null, windowsKey: '', lastEventSerial: 0 };
+const canvas = picture.getContext('2d');
+const shown = { frame: 0, width: 0, height: 0, windowsKey: '', lastEventSerial: 0, version: 0 };
 let zoom = 1;
 let pointer = null;  // the last pointer position over the picture, in picture pixels
 let buttonHeld = false;
@@ -40,25 +44,47 @@ function applyZoom() {
   if (shown.width) picture.style.width = `${shown.width * zoom}px`;
 }
 
-// Fetches the picture unless it is still the one shown; true when it changed.
-async function showFrame() {
-  const response = await fetch(`/panel.png?after=${Math.max(0, shown.frame)}`);
-  if (response.status === 204) return false;
+// Shows the next picture once the server has one: the whole of it, or the
+// part that changed since the one shown.
+async function showNextFrame() {
+  const response = await fetch(`/panel.png?after=${shown.frame}&wait=1&part=1`);
+  if (response.status === 204) return;
   if (!response.ok) throw new Error(`picture: ${response.status}`);
   const frame = Number(response.headers.get('X-Frame'));
-  const url = URL.createObjectURL(await response.blob());
-  picture.src = url;
-  await picture.decode();
-  if (shown.url) URL.revokeObjectURL(shown.url);
-  shown.url = url;
+  const [width, height] = response.headers.get('X-Size').split(',').map(Number);
+  const part = response.headers.get('X-Part');
+  const bitmap = await createImageBitmap(await response.blob());
+  if (part) {
+    const [x, y] = part.split(',').map(Number);
+    canvas.drawImage(bitmap, x, y);
+  } else {
+    if (width !== shown.width || height !== shown.height) {
+      picture.width = shown.width = width;
+      picture.height = shown.height = height;
+      applyZoom();
+    }
+    canvas.drawImage(bitmap, 0, 0);
+  }
+  bitmap.close();
   shown.frame = frame;
   picture.dataset.frame = String(frame);
-  if (picture.naturalWidth !== shown.width || picture.naturalHeight !== shown.height) {
-    shown.width = picture.naturalWidth;
-    shown.height = picture.naturalHeight;
-    applyZoom();
+  document.dispatchEvent(new CustomEvent('panelframe'));
+}
+
+async function pictureLoop() {
+  for (;;) {
+    try {
+      await showNextFrame();
+    } catch (error) {
+      lost(error);
+      await new Promise((resolve) => setTimeout(resolve, 500));
+    }
   }
-  return true;
+}
+
+function lost(error) {
+  statusText.textContent = `server lost (${error.message}), retrying`;
+  statusText.className = 'lost';
 }
 
 function showWindows(windows) {
@@ -85,7 +111,7 @@ function showEvents(events) {
   shown.lastEventSerial = newest;
   eventsList.replaceChildren(...events.map((e) => {
     const item = document.createElement('li');
-    item.textContent = `${e.id}  value ${e.value}`;
+    item.textContent = `${e.id}  value ${e.value}${e.count > 1 ? ` x${e.count}` : ''}`;
     if (e.what) {
       const what = document.createElement('span');
       what.className = 'what';
@@ -98,48 +124,83 @@ function showEvents(events) {
   }));
 }
 
+// Where the windows and gauges are in the picture, asked again when it changes shape.
+let layout = { gauges: [], windows: [] };
+let layoutKey = '';
+async function refreshLayout() {
+  layout = await (await fetch('/api/layout')).json();
+}
+
+function windowAt(point) {
+  for (let i = layout.windows.length - 1; i >= 0; --i) {  // the topmost first
+    const w = layout.windows[i];
+    if (point.x >= w.x && point.y >= w.y && point.x < w.x + w.width && point.y < w.y + w.height) return w;
+  }
+  return null;
+}
+
+// The footer: the gauge and its own pixel, and the point in the window's units.
+function describePoint(point, answer) {
+  const parts = [];
+  if (answer && answer.gauge) parts.push(`${answer.gauge} pixel ${answer.gauge_x},${answer.gauge_y}`);
+  const w = windowAt(point);
+  if (w) {
+    const ux = (point.x - w.x) / w.scale_x;
+    const uy = (point.y - w.y) / w.scale_y;
+    parts.push(`window ${w.index} at ${ux.toFixed(1)}, ${uy.toFixed(1)} units`);
+  }
+  parts.push(`picture ${Math.floor(point.x)},${Math.floor(point.y)}`);
+  return parts.join(' · ');
+}
+
 async function refreshTooltip() {
   if (!pointer) return;
   const asked = pointer;
   const response = await fetch(`/api/tooltip?${query(asked)}`);
   if (!response.ok || pointer !== asked) return;
   const answer = await response.json();
-  pointerText.textContent = answer.gauge
-    ? `${answer.gauge} at ${answer.gauge_x},${answer.gauge_y} (picture ${Math.floor(asked.x)},${Math.floor(asked.y)})`
-    : `picture ${Math.floor(asked.x)},${Math.floor(asked.y)}`;
+  pointerText.textContent = describePoint(asked, answer);
   tooltip.hidden = !answer.tooltip;
   tooltip.textContent = answer.tooltip;
   tooltip.style.left = `${asked.clientX + 14}px`;
   tooltip.style.top = `${asked.clientY + 18}px`;
 }
 
-// Up to 20 pictures a second: the next poll starts 50 ms after this one began.
-const kPollMs = 50;
+// The state as the server changes it: each answer comes when something changed
+// (or after a second, for the update count).
 let lastTooltipAt = 0;
-async function poll() {
-  const began = performance.now();
-  const settledBefore = actionsDone === actionsStarted ? actionsStarted : -1;
-  try {
-    const [state] = await Promise.all([fetch('/api/state').then((r) => r.json()), showFrame()]);
-    // A state asked for while the user's own change was still on its way
-    // would undo the checkbox they just clicked: the next poll tells.
-    if (settledBefore === actionsStarted) {
-      nightBox.checked = state.night;
-      showWindows(state.windows);
+async function stateLoop() {
+  for (;;) {
+    const settledBefore = actionsDone === actionsStarted ? actionsStarted : -1;
+    try {
+      const state = await (await fetch(`/api/state?after=${shown.version}`)).json();
+      shown.version = state.version;
+      // A state asked for while the user's own change was still on its way
+      // would undo the checkbox they just clicked: the next answer tells.
+      if (settledBefore === actionsStarted) {
+        nightBox.checked = state.night;
+        outlineBox.checked = state.outline_mouse;
+        showWindows(state.windows);
+      }
+      showEvents(state.events);
+      const key = `${state.width}x${state.height} ${shown.windowsKey} ${state.panel.version}`;
+      if (key !== layoutKey) {
+        layoutKey = key;
+        await refreshLayout();
+      }
+      document.dispatchEvent(new CustomEvent('panelstate', { detail: state }));
+      // What a tooltip says moves with the aircraft: ask again now and then.
+      if (pointer && performance.now() - lastTooltipAt > 500) {
+        lastTooltipAt = performance.now();
+        await refreshTooltip();
+      }
+      statusText.textContent = `live, update ${state.ticks}`;
+      statusText.className = '';
+    } catch (error) {
+      lost(error);
+      await new Promise((resolve) => setTimeout(resolve, 500));
     }
-    showEvents(state.events);
-    // What a tooltip says moves with the aircraft: ask again now and then.
-    if (pointer && performance.now() - lastTooltipAt > 500) {
-      lastTooltipAt = performance.now();
-      await refreshTooltip();
-    }
-    statusText.textContent = `live, update ${state.ticks}`;
-    statusText.className = '';
-  } catch (error) {
-    statusText.textContent = `server lost (${error.message}), retrying`;
-    statusText.className = 'lost';
   }
-  setTimeout(poll, Math.max(5, kPollMs - (performance.now() - began)));
 }
 
 // The server lets go of a press it has not heard about for two seconds, so a
@@ -198,5 +259,7 @@ zoomSelect.addEventListener('change', () => {
   applyZoom();
 });
 nightBox.addEventListener('change', () => act(`/api/night?on=${nightBox.checked ? 1 : 0}`));
+outlineBox.addEventListener('change', () => act(`/api/outline?on=${outlineBox.checked ? 1 : 0}`));
 
-poll();
+pictureLoop();
+stateLoop();

@@ -1,0 +1,230 @@
+// An author's aircraft folder as shipped: the panel file as written in the
+// wild, the aircraft.cfg beside it, modules found as Windows finds files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "aircraft/aircraft_config.h"
+#include "aircraft_folder.h"
+#include "cli.h"
+#include "session.h"
+
+namespace {
+
+using test_support::AircraftFolder;
+using test_support::BmpDepth;
+
+constexpr std::initializer_list<const char*> kTrainerModules = {"sub/tachometer", "lubepress", "TankGauges", "switchbank",
+                                                               "IgnitionKeys", "tankvalve"};
+
+void write_file(const std::filesystem::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The trainer's main window: 1280 x 960 with a pure black hole to see through.
+void write_trainer_background(const AircraftFolder& folder, BmpDepth depth) {
+  test_support::write_bmp(folder.root() / "panel" / "Panel Trainer Main.bmp", 1280, 960, depth, [](int x, int y) -> uint32_t {
+    if (x >= 100 && x < 300 && y >= 100 && y < 200) return 0x000000;  // the windscreen
+    return y < 480 ? 0x305070 : 0x806040;
+  });
+}
+
+TEST(AircraftFolder, TheTrainerLoadsCleanWithItsBackgroundShapeAndAircraft) {
+  for (BmpDepth depth : {BmpDepth::Palette8, BmpDepth::Rgb24, BmpDepth::Rgb32}) {
+    SCOPED_TRACE(int(depth));
+    AircraftFolder folder("trainer");
+    write_trainer_background(folder, depth);
+    host::Session session(folder.gauges(kTrainerModules));
+    std::ostringstream warnings;
+    ASSERT_NO_THROW(session.load_panel(folder.panel(), true, warnings)) << warnings.str();
+    EXPECT_EQ(warnings.str(), "");
+
+    const host::WindowShape& main = session.window_shape(0);
+    ASSERT_TRUE(main.background.has_value());
+    EXPECT_EQ(main.size.width, 1280);
+    EXPECT_EQ(main.size.height, 960);  // a single size_mm takes the picture's 4:3
+    EXPECT_EQ(session.window_shape(3).size.height, 150) << "no picture: as tall as its gauges";
+    // sub\tachometer, LubePress and TankGauges were all found, once each.
+    EXPECT_NE(session.host().find("tachometer!engine1"), nullptr);
+    EXPECT_NE(session.host().find("lubepress!oil_pressure"), nullptr);
+    EXPECT_NE(session.host().find("lubepress!oil_pressure#2"), nullptr);
+    EXPECT_TRUE(session.missing_gauges().empty());
+
+    // The aircraft.cfg one folder up: one engine, two 26-gallon mains, full.
+    EXPECT_EQ(session.aircraft().spec().engines, 1);
+    host::AircraftVariables& avars = session.variables();
+    EXPECT_EQ(avars.get("FUEL TANK LEFT MAIN QUANTITY", "gallons"), 26.0);
+    EXPECT_EQ(avars.get("FUEL TANK LEFT AUX QUANTITY", "gallons"), 0.0);
+    EXPECT_EQ(avars.get("FUEL TOTAL CAPACITY", "gallons"), 52.0);
+  }
+}
+
+TEST(AircraftFolder, ModulesFoundInAnyCaseAndMissingOnesWarnedOnce) {
+  AircraftFolder folder("trainer");
+  write_file(folder.root() / "panel" / "odd.cfg",
+             "[Window00]\r\nsize_mm=400,300\r\n"
+             "gauge00=Sub\\Tachometer!engine1, 0, 0, 100\r\n"
+             "gauge01=kx155!comm, 0, 100\r\n"
+             "gauge02=kx155!nav, 0, 140\r\n"
+             "gauge03=LUBEPRESS!oil_presure, 200, 0, 100\r\n"
+             "gauge04=kx155!dme, 0, 180\r\n"
+             "gauge05=attitude!ai, 100, 200\r\n");
+  host::Session session(folder.gauges({"sub/tachometer", "lubepress"}));
+  std::ostringstream warnings;
+  session.load_panel((folder.root() / "panel" / "odd.cfg").string(), false, warnings);
+  const std::string text = warnings.str();
+  EXPECT_NE(session.host().find("tachometer!engine1"), nullptr) << text;
+  EXPECT_NE(text.find("odd.cfg:6: warning: module LUBEPRESS has no gauge 'oil_presure'; did you mean 'oil_pressure'?"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("odd.cfg:4: warning: no module file 'kx155.gau' in "), std::string::npos) << text;
+  EXPECT_NE(text.find("(wanted by 3 gauge lines: 4, 5, 7)"), std::string::npos) << text;
+  EXPECT_NE(text.find("odd.cfg:8: warning: no module file 'attitude.gau'"), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+  EXPECT_EQ(session.missing_gauges().size(), 5u);
+}
+
+TEST(AircraftFolder, AMissingOrBrokenBackgroundIsOneWarningAtItsLine) {
+  struct Case {
+    const char* name;
+    std::function<void(const AircraftFolder&)> make;
+    const char* warning;
+  } cases[] = {
+      {"missing", [](const AircraftFolder&) {}, "background 'Panel Trainer Main.bmp' not found in "},
+      {"truncated",
+       [](const AircraftFolder& f) {
+         write_trainer_background(f, BmpDepth::Rgb24);
+         std::filesystem::resize_file(f.root() / "panel" / "Panel Trainer Main.bmp", 5000);
+       },
+       "background unreadable: "},
+      {"huge header",
+       [](const AircraftFolder& f) {
+         test_support::write_bmp(f.root() / "panel" / "Panel Trainer Main.bmp", 4, 4, BmpDepth::Rgb24, [](int, int) { return 0x123456u; });
+         std::fstream bmp(f.root() / "panel" / "Panel Trainer Main.bmp", std::ios::in | std::ios::out | std::ios::binary);
+         bmp.seekp(18);
+         const char huge[8] = {0, 0, 0, 0x40, 0, 0, 0, 0x40};  // 1 Gi pixels a side
+         bmp.write(huge, 8);
+       },
+       "is absurd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AircraftFolder folder("trainer");
+    c.make(folder);
+    host::Session session(folder.gauges(kTrainerModules));
+    std::ostringstream warnings;
+    session.load_panel(folder.panel(), false, warnings);
+    const std::string text = warnings.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("panel.cfg:18: warning: "), std::string::npos) << text;
+    EXPECT_NE(text.find(c.warning), std::string::npos) << text;
+    EXPECT_FALSE(session.window_shape(0).background.has_value());
+    EXPECT_EQ(session.window_shape(0).size.height, 931) << "as tall as its gauges";
+  }
+}
+
+TEST(AircraftFolder, AircraftCfgTable) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int engines;
+    std::vector<std::pair<int, double>> usable;  // tank (kTankKeys order), gallons; the rest absent
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"twin with tips, messy",
+       "[GENERALENGINEDATA]\r\nEngine_Type=0\r\nengine.0=1,-5,0 ; left\r\nENGINE.1 = 1, 5, 0\r\n"
+       "[FUEL]\r\nleftmain=0,-5,0,50.5,1\r\nRightMain = 0, 5, 0, 50.5, 1 //r\r\nLeftTip=0,-15,0,20,0\r\nRightTip=0,15,0,20,0\r\n"
+       "; \xE9\xE8 commentaire\r\nCenter1=0,0,0,0,0\r\nfuel_type=1\r\n",
+       2, {{0, 50.5}, {1, 50.5}, {4, 20}, {5, 20}, {6, 0}}, {}},
+      {"no engines, no fuel", "[fltsim.0]\ntitle=glider\n", 0, {}, {}},
+      {"jet and too many engines",
+       "[GeneralEngineData]\nengine_type=1\nEngine.0=0,0,0\nEngine.1=0,0,0\nEngine.2=0,0,0\nEngine.3=0,0,0\nEngine.4=0,0,0\n",
+       4, {},
+       {"a.cfg:2: engine_type 1: the built-in aircraft runs piston engines (engine_type 0); its engines run as piston engines",
+        "a.cfg:7: the built-in aircraft runs at most 4 engines; engines after the fourth are left out"}},
+      {"bad tank lines",
+       "[fuel]\nLeftMain=0,0,0\nRightMain=0,0,0,lots,0\nLeftAux=0,0,0,-3,0\nRightAux=0,0,0,10\nRightAux=0,0,0,11,0\n",
+       0, {{3, 10}},
+       {"a.cfg:2: LeftMain: expected longitudinal, lateral, vertical, usable gallons, unusable gallons: '0,0,0'",
+        "a.cfg:3: RightMain: expected longitudinal, lateral, vertical, usable gallons, unusable gallons: '0,0,0,lots,0'",
+        "a.cfg:4: LeftAux: expected longitudinal, lateral, vertical, usable gallons, unusable gallons: '0,0,0,-3,0'",
+        "a.cfg:6: RightAux repeats; ignored"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<host::PanelWarning> warnings;
+    const host::AircraftSpec spec = host::parse_aircraft_config(c.text, "a.cfg", warnings);
+    EXPECT_EQ(spec.engines, c.engines);
+    for (int t = 0; t < host::kTankCount; ++t) {
+      const auto wanted = std::find_if(c.usable.begin(), c.usable.end(), [&](const auto& u) { return u.first == t; });
+      EXPECT_EQ(spec.tanks[size_t(t)].fitted, wanted != c.usable.end()) << host::kTankKeys[size_t(t)];
+      if (wanted != c.usable.end()) {
+        EXPECT_EQ(spec.tanks[size_t(t)].usable, wanted->second);
+      }
+    }
+    std::vector<std::string> texts;
+    for (const auto& w : warnings) texts.push_back(host::to_string(w));
+    EXPECT_EQ(texts, c.warnings);
+  }
+}
+
+// Engines the aircraft does not have read 0 and never start; a starter turns
+// its engine only with the battery on.
+TEST(AircraftFolder, AOneEngineAircraftLeavesEngineTwoAtZero) {
+  AircraftFolder folder("trainer");
+  host::Session session(GAUGES_DIR);
+  std::ostringstream warnings;
+  session.load_aircraft((folder.root() / "aircraft.cfg").string(), true, warnings);
+  host::AircraftModel& aircraft = session.aircraft();
+  host::TokenVariables& tokens = session.host().tokens();
+  aircraft.go_live();
+  host::GaugeInstance& oil = session.host().place("lubepress", "oil_pressure");
+  auto event = [&](uint32_t id) { aircraft.on_key_event({id, 0}); };
+  event(65930);  // engine 1 magnetos both
+  event(65933 + 3);  // engine 2 magnetos both
+  for (int i = 0; i < 3 * 18; ++i) {
+    event(66127), event(66129);  // both starters held, battery off
+    session.host().tick();
+  }
+  EXPECT_EQ(tokens.get(390), 0) << "no battery, no cranking";
+  event(66241);  // master battery
+  for (int i = 0; i < 3 * 18; ++i) {
+    event(66127), event(66129);
+    session.host().tick();
+  }
+  for (int i = 0; i < 20 * 18; ++i) session.host().tick();
+  EXPECT_TRUE(aircraft.running(0));
+  EXPECT_FALSE(aircraft.running(1));
+  for (uint32_t token : {429u, 430u, 172u, 457u, 455u, 181u}) EXPECT_EQ(tokens.get(token), 0) << "engine 2 token " << token;
+  EXPECT_GT(oil.elements[1].reading, 20) << "engine 1's needle";
+  EXPECT_EQ(oil.elements[2].reading, 0) << "engine 2's needle";
+}
+
+// check lists what an author would fix, and says so in its exit status.
+TEST(AircraftFolder, CheckListsProblemsWithTheirLines) {
+  AircraftFolder folder("trainer");
+  write_trainer_background(folder, BmpDepth::Rgb24);
+  const std::string gauges = folder.gauges(kTrainerModules);
+  std::ostringstream out, err;
+  EXPECT_EQ(host::cli::main({"check", folder.panel(), "--gauges", gauges}, out, err), 0) << out.str() << err.str();
+  EXPECT_NE(out.str().find("5 windows, 9 gauge lines, no problems found"), std::string::npos) << out.str();
+
+  write_file(folder.root() / "panel" / "crowded.cfg",
+             "[Window00]\nsize_mm=300,200\nfrob=1\n"
+             "gauge00=lubepress!oil_pressure, 0, 0, 150, 150\n"
+             "gauge01=lubepress!oil_pressure, 100, 100, 150, 150\n"
+             "gauge02=tankgauges!Left Mian, 0, 0\n");
+  std::ostringstream out2, err2;
+  EXPECT_EQ(host::cli::main({"check", (folder.root() / "panel" / "crowded.cfg").string(), "--gauges", gauges}, out2, err2), 1);
+  const std::string report = out2.str();
+  EXPECT_NE(report.find("crowded.cfg:3: unknown key 'frob' ignored"), std::string::npos) << report;
+  EXPECT_NE(report.find("crowded.cfg:5: gauge01 lubepress!oil_pressure (100, 100, 150 x 150) reaches past its window's edge (300 x 200)"),
+            std::string::npos) << report;
+  EXPECT_NE(report.find("crowded.cfg:5: gauge01 lubepress!oil_pressure overlaps gauge00 lubepress!oil_pressure (line 4) by 50 x 50"),
+            std::string::npos) << report;
+  EXPECT_NE(report.find("did you mean 'Left Main'?"), std::string::npos) << report;
+  EXPECT_NE(report.find("4 problems"), std::string::npos) << report;
+
+  std::ostringstream out3, err3;
+  EXPECT_EQ(host::cli::main({"check", (folder.root() / "nowhere.cfg").string()}, out3, err3), 2);
+}
+
+}  // namespace
