@@ -69,7 +69,9 @@ double value_noise(double x, double y, double cell, std::uint32_t salt) {
 
 using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
-// The face's grain: broad mottling and a fine grit over the face colour.
+// The face's grain: broad mottling and sparse specks over the face colour;
+// no finer grit, which would make every picture of the panel much harder to
+// compress.
 SurfacePtr grain(int width, int height) {
     SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), cairo_surface_destroy);
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
@@ -80,8 +82,8 @@ SurfacePtr grain(int width, int height) {
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < width; ++x) {
-            const double shift = (value_noise(x, y, 60, 1) - 0.5) * 7 + (value_noise(x, y, 9, 2) - 0.5) * 3 +
-                                 (unit_noise(x, y, 3) - 0.5) * 4;
+            const double speck = unit_noise(x, y, 3);
+            const double shift = (value_noise(x, y, 60, 1) - 0.5) * 7 + (speck < 0.02 ? -3.0 : speck > 0.985 ? 3.0 : 0.0);
             const auto channel = [shift](std::uint8_t base) {
                 return static_cast<std::uint32_t>(std::clamp<long>(std::lround(base + shift), 1, 255));
             };
