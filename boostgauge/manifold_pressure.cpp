@@ -8,7 +8,7 @@ namespace {
 constexpr double kPsfPerInchOfMercury = 70.7262;  // the token is in pounds per square foot
 
 struct ManifoldPressure {
-  static constexpr NONLINEARITY scale[] = {
+  static inline constinit NONLINEARITY scale[] = {
       {{79, 273}, 0, 0},  {{11, 175}, 10, 0}, {{41, 59}, 20, 0},   {{151, 7}, 30, 0},
       {{259, 59}, 40, 0}, {{288, 175}, 50, 0}, {{221, 273}, 60, 0},
   };

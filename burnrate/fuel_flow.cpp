@@ -6,7 +6,7 @@ namespace burnrate {
 namespace {
 
 struct FuelFlow {
-  static constexpr NONLINEARITY scale[] = {
+  static inline constinit NONLINEARITY scale[] = {
       {{101, 285}, 0, 0},
       {{151, 7}, 80, 0},
       {{198, 285}, 160, 0},

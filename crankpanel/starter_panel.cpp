@@ -55,7 +55,7 @@ constinit ELEMENT_ICON right_m2 = frame::icon({
 
 // Tooltip boxes cover the controls they name; a magneto pair's box spans both
 // switches and the 4-pixel gap between them, which no click box covers.
-constinit const MOUSERECT mouse[] = {
+constinit MOUSERECT mouse[] = {
     frame::parent(),
     frame::parent({107, 28, 27, 28}),
     frame::help_tooltip(0x32b1),

@@ -35,7 +35,7 @@ struct DualGauge {
   static ELEMENT_NEEDLE needle_l;
   static ELEMENT_NEEDLE needle_r;
   static ELEMENT_STATIC_IMAGE bezel;
-  static const MOUSERECT mouse[10];
+  static MOUSERECT mouse[10];
   static GAUGEHDR header;
 };
 
@@ -57,7 +57,7 @@ template <class Module>
 constinit ELEMENT_STATIC_IMAGE DualGauge<Module>::bezel = static_image({.gauge = &header, .bitmap = 0x0400});
 
 template <class Module>
-constinit const MOUSERECT DualGauge<Module>::mouse[10] = {
+constinit MOUSERECT DualGauge<Module>::mouse[10] = {
     parent(),
     parent({1, 1, 149, 300}),
     help_tooltip(dial.left_help),

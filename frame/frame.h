@@ -66,10 +66,10 @@ template <auto* Root>
 inline ELEMENT_HEADER* const root_list[1] = {&Root->header};
 
 struct Scale {
-  const NONLINEARITY* points;
+  NONLINEARITY* points;
   uint32_t count;
   template <size_t N>
-  constexpr Scale(const NONLINEARITY (&table)[N]) : points(table), count(static_cast<uint32_t>(N)) {}
+  constexpr Scale(NONLINEARITY (&table)[N]) : points(table), count(static_cast<uint32_t>(N)) {}
 };
 
 struct StaticImage {
@@ -126,7 +126,7 @@ struct Gauge {
   const char* name;
   uint32_t width_mm;
   ELEMENT_HEADER* const* root;
-  const MOUSERECT* mouse;
+  MOUSERECT* mouse;
   GaugeCallback gauge_callback = nullptr;
 };
 constexpr GAUGEHDR gauge(const Gauge& s) {
@@ -152,7 +152,7 @@ constexpr MOUSERECT help_tooltip(uint32_t help_id) {
 constexpr MOUSERECT text_tooltip(const char* text) {
   return {MOUSE_TOOLTIP, 0, 0, 0, 0, CURSOR_NONE, 0, 0, 0, {.text = text}, nullptr};
 }
-constexpr MOUSERECT format_tooltip(const char* format, const TOOLTIP_ARGUMENT* argument) {
+constexpr MOUSERECT format_tooltip(const char* format, TOOLTIP_ARGUMENT* argument) {
   return {MOUSE_TOOLTIP, 0, 0, 0, 0, CURSOR_NONE, 0, 0, 1, {.text = format}, argument};
 }
 constexpr MOUSERECT click(Box b, MouseClickCallback callback, uint32_t flags = MOUSE_LEFTSINGLE) {

@@ -125,7 +125,7 @@ struct NONLINEARITY {
 struct ELEMENT_NEEDLE {
   ELEMENT_HEADER header;
   MODULE_VAR source;
-  const NONLINEARITY* calibration;
+  NONLINEARITY* calibration;  // the host keeps its own field of each point
   uint32_t calibration_points;
   int32_t max_degrees_per_tick;
   ElementUpdateCallback update;
@@ -166,7 +166,7 @@ struct MOUSERECT {
   uint32_t mouse_flags;
   uint32_t event_or_argument_count;
   MOUSE_FUNCTION function;
-  const TOOLTIP_ARGUMENT* arguments;
+  TOOLTIP_ARGUMENT* arguments;  // the host keeps the source token's value in it
 };
 
 // ---- gauges and the module ------------------------------------------------------------
@@ -183,7 +183,7 @@ struct GAUGEHDR {
   FrameRoutine draw;
   FrameRoutine kill;
   uint32_t default_width_mm;
-  const MOUSERECT* mouse_rects;
+  MOUSERECT* mouse_rects;
   GaugeCallback gauge_callback;
 };
 

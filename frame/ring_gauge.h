@@ -49,7 +49,7 @@ struct RingGauge {
   static ELEMENT_STATIC_IMAGE face;
   static ELEMENT_STATIC_IMAGE bezel;
   static ELEMENT_NEEDLE needle;
-  static const MOUSERECT mouse[5];
+  static MOUSERECT mouse[5];
   static GAUGEHDR header;
 };
 
@@ -68,7 +68,7 @@ constinit ELEMENT_NEEDLE RingGauge<Module, Row>::needle = frame::needle({
     .max_degrees_per_tick = 5, .update = needle_callback});
 
 template <class Module, size_t Row>
-constinit const MOUSERECT RingGauge<Module, Row>::mouse[5] = {
+constinit MOUSERECT RingGauge<Module, Row>::mouse[5] = {
     parent(),
     help_tooltip(engine.help_id),
     click({1, 1, 300, 300}, lighting_click),

@@ -20,7 +20,7 @@ double celsius_reading(const ELEMENT_HEADER* needle) {
 }
 
 struct CylinderHeadTemperature {
-  static constexpr NONLINEARITY scale[] = {
+  static inline constinit NONLINEARITY scale[] = {
       {{79, 274}, 0, 0},   {{8, 151}, 100, 0},   {{79, 26}, 200, 0},
       {{221, 26}, 300, 0}, {{292, 151}, 400, 0}, {{221, 274}, 500, 0},
   };

@@ -20,10 +20,11 @@ double shortest_turn(double from, double to) {
 }
 }  // namespace
 
-NeedleScale::NeedleScale(PIXPOINT needle_position, const NONLINEARITY* points, uint32_t count) {
+NeedleScale::NeedleScale(PIXPOINT needle_position, NONLINEARITY* points, uint32_t count) {
   points_.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) points[i].host_reserved = direction(needle_position, points[i].point);
   for (uint32_t i = 0; i < count; ++i) {
-    const double heading = direction(needle_position, points[i].point);
+    const double heading = points[i].host_reserved;
     const double angle = points_.empty() ? heading : points_.back().angle + shortest_turn(points_.back().angle, heading);
     points_.push_back({points[i].value, angle});
   }

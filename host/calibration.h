@@ -14,7 +14,10 @@ namespace host {
 class NeedleScale {
  public:
   NeedleScale() = default;
-  NeedleScale(PIXPOINT needle_position, const NONLINEARITY* points, uint32_t count);
+  // Writes into each point's host field the point's direction from the needle
+  // position (degrees clockwise from up), and builds the scale from those.
+  // Needles that share a table each write their own directions before reading.
+  NeedleScale(PIXPOINT needle_position, NONLINEARITY* points, uint32_t count);
 
   // The angle for a reading: piecewise linear between points, held at the ends.
   // A NaN reading gives NaN; with no points the reading is taken as degrees.

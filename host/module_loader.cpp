@@ -4,6 +4,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -27,13 +28,36 @@ struct ImageCollector {
 int collect_segments(dl_phdr_info* info, size_t, void* data) {
   auto* collector = static_cast<ImageCollector*>(data);
   if (info->dlpi_addr != collector->base) return 0;
+  // The dynamic loader makes the part of a writable segment that holds only
+  // relocated constants read-only once it has relocated it.
+  uintptr_t relro_begin = 0, relro_end = 0;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_GNU_RELRO) continue;
+    relro_begin = info->dlpi_addr + segment.p_vaddr;
+    relro_end = relro_begin + segment.p_memsz;
+  }
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& segment = info->dlpi_phdr[i];
     if (segment.p_type != PT_LOAD) continue;
-    const uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
-    collector->image->add({begin, begin + segment.p_memsz, (segment.p_flags & PF_X) != 0, (segment.p_flags & PF_W) != 0});
+    const uintptr_t begin = info->dlpi_addr + segment.p_vaddr, end = begin + segment.p_memsz;
+    const bool executable = (segment.p_flags & PF_X) != 0, writable = (segment.p_flags & PF_W) != 0;
+    if (!writable || relro_end <= begin || relro_begin >= end) {
+      collector->image->add({begin, end, executable, writable});
+      continue;
+    }
+    const uintptr_t fixed_begin = std::max(begin, relro_begin), fixed_end = std::min(end, relro_end);
+    collector->image->add({begin, fixed_begin, executable, true});
+    collector->image->add({fixed_begin, fixed_end, executable, false});
+    collector->image->add({fixed_end, end, executable, true});
   }
   return 1;
+}
+
+std::string address_text(const void* p) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%#llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
+  return text;
 }
 
 std::string read_magic(const std::string& path) {
@@ -75,6 +99,12 @@ bool ModuleImage::holds(const void* p, size_t size) const {
   const auto address = reinterpret_cast<uintptr_t>(p);
   const Range* range = range_at(address);
   return range && size <= range->end - address;
+}
+
+bool ModuleImage::holds_writable(const void* p, size_t size) const {
+  const auto address = reinterpret_cast<uintptr_t>(p);
+  const Range* range = range_at(address);
+  return range && range->writable && size <= range->end - address;
 }
 
 bool ModuleImage::holds_code(const void* p) const {
@@ -144,7 +174,7 @@ std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, PANELS
   if (windows) {
     module->pe_ = PeModule::load(path);
     for (const PeModule::Section& section : module->pe_->sections()) {
-      module->image_.add({section.begin, section.end, section.executable, true});  // mapped writable throughout
+      module->image_.add({section.begin, section.end, section.executable, section.writable});
     }
     module->import_table_ = static_cast<IMPORT_TABLE*>(module->pe_->find_export("ImportTable"));
     module->linkage_ = static_cast<GAUGESLINKAGE*>(module->pe_->find_export("Linkage"));
@@ -172,10 +202,13 @@ std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, PANELS
 
 void LoadedModule::start() {
   into_module([&] { linkage_->init(); });
+  started_ = true;
 }
 
 LoadedModule::~LoadedModule() {
-  if (linkage_ && import_table_ && import_table_->panels) into_module([&] { linkage_->deinit(); });
+  // A module refused at load, or never started, has nothing to tear down, and
+  // its records may not be what they claim.
+  if (started_) into_module([&] { linkage_->deinit(); });
   pe_.reset();
   if (handle_) dlclose(handle_);
 }
@@ -203,8 +236,13 @@ void LoadedModule::check_records() {
   auto data = [&](const void* p, size_t size, const std::string& what) {
     if (!image_.holds(p, size)) fail(what + " points outside the module");
   };
+  // A record the host keeps fields in, or may: in memory it can write.
+  auto record = [&](const void* p, size_t size, const std::string& what) {
+    data(p, size, what);
+    if (!image_.holds_writable(p, size)) fail(what + " lies in read-only memory (at " + address_text(p) + "), where the host cannot keep its fields");
+  };
 
-  data(import_table_, sizeof *import_table_, "ImportTable");
+  record(import_table_, sizeof *import_table_, "ImportTable");
   data(linkage_, sizeof *linkage_, "Linkage");
   if (import_table_->panels_id != IMPORT_PANELS_ID) fail("ImportTable does not ask for the host function table");
   code(reinterpret_cast<const void*>(linkage_->init), "Linkage: init routine");
@@ -216,7 +254,7 @@ void LoadedModule::check_records() {
     GAUGEHDR* header = linkage_->gauges[g];
     if (!header) break;
     const std::string where = "gauge " + std::to_string(g + 1);
-    data(header, sizeof *header, where + ": header");
+    record(header, sizeof *header, where + ": header");
     if (!image_.holds_string(header->name, 256)) fail(where + ": name points outside the module");
     GaugeView view{header, header->name, {}, {}};
     const std::string named = "gauge \"" + view.name + "\"";
@@ -234,20 +272,20 @@ void LoadedModule::check_records() {
     for (int depth = 0; element; ++depth) {
       const std::string at = named + ": element at depth " + std::to_string(depth);
       if (depth == kMaxChainDepth) fail(named + ": element chain deeper than 64 (a loop?)");
-      data(element, sizeof *element, at);
+      record(element, sizeof *element, at);
       ElementView item{element, depth};
       switch (element->kind) {
         case ELEMENT_KIND_STATIC_IMAGE: break;
         case ELEMENT_KIND_NEEDLE: {
-          data(element, sizeof(ELEMENT_NEEDLE), at);
+          record(element, sizeof(ELEMENT_NEEDLE), at);
           const ELEMENT_NEEDLE* n = item.needle();
           if (n->calibration_points > kMaxCalibrationPoints) fail(at + ": calibration table has too many points");
-          if (n->calibration_points) data(n->calibration, n->calibration_points * sizeof(NONLINEARITY), at + ": calibration table");
+          if (n->calibration_points) record(n->calibration, n->calibration_points * sizeof(NONLINEARITY), at + ": calibration table");
           optional_code(reinterpret_cast<const void*>(n->update), at + ": update callback");
           break;
         }
         case ELEMENT_KIND_ICON:
-          data(element, sizeof(ELEMENT_ICON), at);
+          record(element, sizeof(ELEMENT_ICON), at);
           optional_code(reinterpret_cast<const void*>(item.icon()->update), at + ": update callback");
           break;
         default: fail(at + ": unknown element kind " + std::to_string(element->kind));
@@ -263,7 +301,7 @@ void LoadedModule::check_records() {
     for (size_t r = 0; rect; ++r, ++rect) {
       const std::string at = named + ": mouse record " + std::to_string(r);
       if (r == kMaxMouseRecords) fail(named + ": mouse list has no end-of-list record");
-      data(rect, sizeof *rect, at);
+      record(rect, sizeof *rect, at);
       view.mouse.push_back(rect);
       if (rect->kind == MOUSE_END_OF_LIST) break;
       if (rect->kind > MOUSE_TOOLTIP) fail(at + ": unknown kind " + std::to_string(rect->kind));
@@ -272,7 +310,7 @@ void LoadedModule::check_records() {
         fail(at + ": tooltip text points outside the module");
       }
       if (rect->kind == MOUSE_TOOLTIP && rect->arguments) {
-        data(rect->arguments, sizeof(TOOLTIP_ARGUMENT), at + ": tooltip argument");
+        record(rect->arguments, sizeof(TOOLTIP_ARGUMENT), at + ": tooltip argument");
         optional_code(reinterpret_cast<const void*>(rect->arguments->number_callback), at + ": tooltip value callback");
         optional_code(reinterpret_cast<const void*>(rect->arguments->string_callback), at + ": tooltip string callback");
       }

@@ -34,6 +34,8 @@ class ModuleImage {
   void add(const ModuleImage& other);
   bool holds(const void* p, size_t size) const;
   bool holds_code(const void* p) const;
+  // `size` bytes inside the image, in memory the host can write.
+  bool holds_writable(const void* p, size_t size) const;
   // A NUL-terminated string of at most max_length bytes inside the image.
   bool holds_string(const char* s, size_t max_length = 4096) const { return string_inside(s, max_length).has_value(); }
   // The same check, answering the string and whether it lies in memory that cannot change.
@@ -70,7 +72,7 @@ class LoadedModule {
   // Calls the module's init routine: once the host knows the module, so that
   // the names it hands over are seen to lie inside a loaded module.
   void start();
-  ~LoadedModule();  // deinit routine, then unload
+  ~LoadedModule();  // deinit routine if init ran, then unload
   LoadedModule(const LoadedModule&) = delete;
   LoadedModule& operator=(const LoadedModule&) = delete;
 
@@ -93,6 +95,7 @@ class LoadedModule {
   std::unique_ptr<PeModule> pe_;     // a Windows module, in the 32-bit host
   IMPORT_TABLE* import_table_ = nullptr;
   GAUGESLINKAGE* linkage_ = nullptr;
+  bool started_ = false;  // init ran, so deinit is due
   ModuleImage image_;
   std::vector<GaugeView> gauges_;
   std::map<uint32_t, std::pair<int, int>> bitmap_sizes_;

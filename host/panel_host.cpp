@@ -94,7 +94,7 @@ GaugeInstance& PanelHost::place(std::string_view module_name, std::string_view g
   for (const auto& other : instances_) instance->ordinal += other->gauge == view;
   for (const ElementView& element : view->chain) {
     ElementState state{element, {}, 0.0, false, 0.0, 0.0, 0};
-    if (const ELEMENT_NEEDLE* needle = element.needle()) {
+    if (ELEMENT_NEEDLE* needle = element.needle()) {
       state.scale = NeedleScale(needle->header.position, needle->calibration, needle->calibration_points);
       state.angle = state.target_angle = state.scale.rest_angle();
     }
@@ -227,14 +227,21 @@ const Tooltip& PanelHost::hover(GaugeInstance& gauge, int x, int y) {
     tooltip_ = {Tooltip::Kind::Help, record->help_id, help_text(record->help_id)};
     return tooltip_;
   }
-  const TOOLTIP_ARGUMENT* argument = record->event_or_argument_count ? record->arguments : nullptr;
+  TOOLTIP_ARGUMENT* argument = record->event_or_argument_count ? record->arguments : nullptr;
   if (!argument) {
     tooltip_ = {Tooltip::Kind::Text, 0, record->function.text};
     return tooltip_;
   }
   active_host_ = this;
-  auto* source = const_cast<MODULE_VAR*>(&argument->source);
-  if (source->id != 0) tokens_.refresh(*source);
+  // The argument's current value, kept in the module's record as the callback
+  // may read it: the source token's, or 0 for an argument without one.
+  MODULE_VAR* source = &argument->source;
+  if (source->id != 0) {
+    tokens_.refresh(*source);
+  } else {
+    const double none = 0.0;
+    std::memcpy(source->value, &none, sizeof none);
+  }
   TooltipArgument value;
   if (argument->number_callback) {
     value.number = into_module([&] { return argument->number_callback(0.0, 0, nullptr, source, gauge.gauge->header); });

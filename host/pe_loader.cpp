@@ -199,7 +199,7 @@ std::unique_ptr<PeModule> PeModule::load(const std::string& path) {
       std::memcpy(base + rva, file.slice(raw_offset, copied, "section data").data(), copied);
       module->sections_.push_back({reinterpret_cast<uintptr_t>(base + rva),
                                    reinterpret_cast<uintptr_t>(base + rva + std::max(virtual_size, copied)),
-                                   (flags & 0x20000000u) != 0});
+                                   (flags & 0x20000000u) != 0, (flags & 0x80000000u) != 0});
     }
 
     // Base relocations: the image may not sit at its preferred address.

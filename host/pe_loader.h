@@ -15,7 +15,7 @@ class PeModule {
  public:
   struct Section {
     uintptr_t begin, end;
-    bool executable;
+    bool executable, writable;
   };
 
   // Throws LoadError naming the file and the cause.

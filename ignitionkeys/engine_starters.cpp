@@ -31,7 +31,7 @@ struct EngineGauge {
   static ELEMENT_ICON starter_lever;
   static ELEMENT_ICON left_lever;
   static ELEMENT_ICON right_lever;
-  static const MOUSERECT mouse[12];
+  static MOUSERECT mouse[12];
   static GAUGEHDR header;
 };
 
@@ -61,7 +61,7 @@ constinit ELEMENT_ICON EngineGauge<Row>::right_lever = frame::icon({
 // Click boxes are one pixel narrower than the 34-pixel levers. The magneto
 // pane's box runs past the plate's foot (y 188 against 171 rows).
 template <size_t Row>
-constinit const MOUSERECT EngineGauge<Row>::mouse[12] = {
+constinit MOUSERECT EngineGauge<Row>::mouse[12] = {
     frame::parent(),
     frame::parent({2, 2, 81, 67}),
     frame::help_tooltip(engine.starter_help),

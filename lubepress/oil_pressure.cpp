@@ -18,7 +18,7 @@ double psi_reading(const ELEMENT_HEADER* needle) {
 }
 
 struct OilPressure {
-  static constexpr NONLINEARITY scale[] = {
+  static inline constinit NONLINEARITY scale[] = {
       {{101, 285}, 0, 0},
       {{151, 7}, 80, 0},
       {{198, 285}, 160, 0},

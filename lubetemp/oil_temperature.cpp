@@ -20,7 +20,7 @@ double celsius_reading(const ELEMENT_HEADER* needle) {
 }
 
 struct OilTemperature {
-  static constexpr NONLINEARITY scale[] = {
+  static inline constinit NONLINEARITY scale[] = {
       {{79, 273}, 0, 0},   {{9, 151}, 50, 0},   {{79, 27}, 100, 0},
       {{222, 27}, 150, 0}, {{293, 151}, 200, 0}, {{222, 273}, 250, 0},
   };

@@ -151,7 +151,7 @@ struct SwitchGauge {
   static ELEMENT_STATIC_IMAGE plate;
   static ELEMENT_ICON lever;
   static TOOLTIP_ARGUMENT on_off_argument;  // the host refreshes its token in place
-  static const std::array<MOUSERECT, kMouseRecords> mouse;
+  static std::array<MOUSERECT, kMouseRecords> mouse;
   static GAUGEHDR header;
 };
 
@@ -169,7 +169,7 @@ constinit TOOLTIP_ARGUMENT SwitchGauge<Index>::on_off_argument =
     frame::string_argument(row.lever.token, on_off_text);
 
 template <size_t Index>
-constinit const std::array<MOUSERECT, SwitchGauge<Index>::kMouseRecords> SwitchGauge<Index>::mouse =
+constinit std::array<MOUSERECT, SwitchGauge<Index>::kMouseRecords> SwitchGauge<Index>::mouse =
     mouse_list();
 
 template <size_t Index>

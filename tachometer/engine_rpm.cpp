@@ -6,7 +6,7 @@ namespace tachometer {
 namespace {
 
 struct Rpm {
-  static constexpr NONLINEARITY scale[] = {
+  static inline constinit NONLINEARITY scale[] = {
       {{45, 212}, 0, 0},    {{29, 130}, 500, 0},  {{70, 56}, 1000, 0},   {{151, 26}, 1500, 0},
       {{230, 56}, 2000, 0}, {{271, 130}, 2500, 0}, {{257, 212}, 3000, 0},
   };
@@ -69,7 +69,7 @@ constinit ELEMENT_NEEDLE dual_needle_r = frame::needle({
     .token = 429, .scale = Rpm::scale, .max_degrees_per_tick = 5, .update = dual_needle_r_callback});
 
 // Tooltips over the upper quarters only; the click area covers the whole face.
-constinit const MOUSERECT dual_mouse[] = {
+constinit MOUSERECT dual_mouse[] = {
     frame::parent(),
     frame::parent({1, 1, 149, 149}),
     frame::help_tooltip(0x3211),  // engine 1 RPM

@@ -28,7 +28,7 @@ inline void evaluate(const char* expression, double& store) {
 }
 
 // E at the lower left, 1/2 straight up, F at the lower right; every needle of the module.
-inline constexpr NONLINEARITY kPercentScale[] = {
+inline constinit NONLINEARITY kPercentScale[] = {
     {{45, 212}, 0, 0}, {{45, 90}, 25, 0}, {{151, 28}, 50, 0}, {{256, 90}, 75, 0}, {{256, 212}, 100, 0},
 };
 
@@ -55,8 +55,8 @@ struct FuelDial {
   static ELEMENT_STATIC_IMAGE label;
   static ELEMENT_NEEDLE needle;
   static ELEMENT_STATIC_IMAGE bezel;
-  static const TOOLTIP_ARGUMENT gallons_argument;
-  static const MOUSERECT mouse[5];
+  static TOOLTIP_ARGUMENT gallons_argument;
+  static MOUSERECT mouse[5];
   static GAUGEHDR header;
 };
 
@@ -77,10 +77,10 @@ template <class Gauge>
 constinit ELEMENT_STATIC_IMAGE FuelDial<Gauge>::bezel = frame::static_image({.gauge = &header, .bitmap = kBezel});
 
 template <class Gauge>
-constinit const TOOLTIP_ARGUMENT FuelDial<Gauge>::gallons_argument = frame::number_argument(tooltip_callback);
+constinit TOOLTIP_ARGUMENT FuelDial<Gauge>::gallons_argument = frame::number_argument(tooltip_callback);
 
 template <class Gauge>
-constinit const MOUSERECT FuelDial<Gauge>::mouse[5] = {
+constinit MOUSERECT FuelDial<Gauge>::mouse[5] = {
     frame::parent(),
     frame::format_tooltip(Gauge::tooltip, &gallons_argument),
     frame::click({1, 1, 300, 300}, frame::lighting_click),

@@ -79,11 +79,15 @@ struct CenterTotal {
   static inline constinit double capacity = 0.0;
   static inline constinit double quantity = 0.0;
   static inline constinit double percent = 0.0;
-  // One per centre tank; the host writes results only into module data.
-  static inline constinit double terms[3] = {};
+  // One store per centre term; the host writes results only into module data.
+  // Capacity and quantity terms are kept apart, so that a quantity evaluation
+  // that writes no result adds that tank's last quantity (0 before the first
+  // result), never its capacity.
+  static inline constinit double capacity_terms[3] = {};
+  static inline constinit double quantity_terms[3] = {};
 
   // CENTER, CENTER2, CENTER3 in this order, the sum set afresh each time.
-  static double sum(const char* const (&expressions)[3]) {
+  static double sum(const char* const (&expressions)[3], double (&terms)[3]) {
     for (int i = 0; i < 3; ++i) evaluate(expressions[i], terms[i]);
     return terms[0] + terms[1] + terms[2];
   }
@@ -96,9 +100,9 @@ struct CenterTotal {
                                                    "(A:FUEL TANK CENTER2 QUANTITY, gallons)",
                                                    "(A:FUEL TANK CENTER3 QUANTITY, gallons)"};
     if (id == PANEL_SERVICE_PRE_INITIALIZE) {
-      capacity = sum(kCapacities);
+      capacity = sum(kCapacities, capacity_terms);
     } else if (id == PANEL_SERVICE_PRE_DRAW) {
-      quantity = sum(kQuantities);
+      quantity = sum(kQuantities, quantity_terms);
       percent = capacity == 0.0 ? 0.0 : quantity / capacity * 100.0;
     }
   }

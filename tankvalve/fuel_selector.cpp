@@ -26,7 +26,7 @@ constexpr EngineRow engines[] = {
 };
 
 // Readings: 0 up (BOTH), 1 right, 2 down (OFF), 3 left.
-constexpr NONLINEARITY face_scale[] = {
+constinit NONLINEARITY face_scale[] = {
     {{42, 0}, 0, 0},
     {{84, 42}, 1, 0},
     {{42, 84}, 2, 0},
@@ -53,7 +53,7 @@ struct SelectorGauge {
 
   static ELEMENT_STATIC_IMAGE face;
   static ELEMENT_NEEDLE knob;
-  static const MOUSERECT mouse[8];
+  static MOUSERECT mouse[8];
   static GAUGEHDR header;
 };
 
@@ -70,7 +70,7 @@ constinit ELEMENT_NEEDLE SelectorGauge<Row>::knob = frame::needle({
 
 // One box over each word; the hub (28 to 54 both ways) lies in none.
 template <size_t Row>
-constinit const MOUSERECT SelectorGauge<Row>::mouse[8] = {
+constinit MOUSERECT SelectorGauge<Row>::mouse[8] = {
     frame::parent(),
     frame::help_tooltip(engine.help_id),
     frame::click({27, 55, 27, 27}, send_event<engine.events.off>),

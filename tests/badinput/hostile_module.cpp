@@ -22,7 +22,10 @@ ELEMENT_HEADER root{};
 #endif
 ELEMENT_HEADER* const root_list[2] = {&root, nullptr};
 
-const MOUSERECT mouse[] = {
+#if HOSTILE_CASE == 7  // the mouse list is a constant, where the host cannot write
+const
+#endif
+MOUSERECT mouse[] = {
 #if HOSTILE_CASE == 5  // a tooltip's text lies outside the module
     {MOUSE_TOOLTIP, 0, 0, 10, 10, CURSOR_NONE, 0, 0, 0, {OUTSIDE(const void*)}, nullptr},
 #else
@@ -43,17 +46,26 @@ GAUGEHDR gauge{GAUGE_HEADER_VERSION,
 #else
                frame_routine,
 #endif
-               frame_routine, 50, mouse, nullptr};
+               frame_routine, 50, const_cast<MOUSERECT*>(mouse), nullptr};
 GAUGEHDR* const gauges[] = {&gauge, nullptr};
 
+#if HOSTILE_CASE == 8  // the function table word already set, and a deinit routine outside
+GAUGE_EXPORT IMPORT_TABLE ImportTable = {IMPORT_PANELS_ID, reinterpret_cast<PANELS*>(&gauge), 0, nullptr};
+#else
 GAUGE_EXPORT IMPORT_TABLE ImportTable = {IMPORT_PANELS_ID, nullptr, 0, nullptr};
+#endif
 GAUGE_EXPORT GAUGESLINKAGE Linkage = {LINKAGE_MODULE_ID,
 #if HOSTILE_CASE == 3  // the init routine is data, not code
                                       reinterpret_cast<ModuleRoutine>(gauge_name),
 #else
                                       nothing,
 #endif
-                                      nothing, 0, 0, LINKAGE_VERSION,
+#if HOSTILE_CASE == 8
+                                      OUTSIDE(ModuleRoutine),
+#else
+                                      nothing,
+#endif
+                                      0, 0, LINKAGE_VERSION,
 #if HOSTILE_CASE == 1  // the gauge list lies outside the module
                                       OUTSIDE(GAUGEHDR* const*)};
 #else

@@ -83,6 +83,8 @@ check init-is-data          2 "place_hostile_3.panel:2" 'init routine'          
 check element-loop          2 "place_hostile_4.panel:2" 'deeper|loop'                -- run "$(place hostile_4)"
 check tooltip-text-outside  2 "place_hostile_5.panel:2" 'tooltip'                     -- run "$(place hostile_5)"
 check frame-routine-outside 2 "place_hostile_6.panel:2" 'routine.*outside'             -- run "$(place hostile_6)"
+check mouse-list-read-only  2 "place_hostile_7.panel:2" 'mouse record 0 lies in read-only memory' -- run "$(place hostile_7)"
+check refused-deinit-outside 2 "place_hostile_8.panel:2" 'deinit routine points outside' -- run "$(place hostile_8)"
 check unknown-gauge         2 "place_lubepress.panel:2" 'no_such_gauge'              -- run "$(cp "$real" "$mods/" && place lubepress no_such_gauge)"
 
 check inspect-missing       1 "$mods/nosuch.gau"        'cannot open'                -- inspect "$mods/nosuch.gau"

@@ -20,7 +20,7 @@ ELEMENT_STATIC_IMAGE root = frame::static_image({.gauge = &first_gauge, .bitmap 
 ELEMENT_STATIC_IMAGE middle = frame::static_image({.gauge = &first_gauge, .bitmap = 0x200, .child = frame::child_list<&leaf>});
 ELEMENT_STATIC_IMAGE leaf = frame::static_image({.gauge = &first_gauge, .bitmap = 0x300});
 ELEMENT_STATIC_IMAGE other_root = frame::static_image({.gauge = &second_gauge, .bitmap = 0x400});
-const MOUSERECT no_mouse[] = {frame::end_of_list()};
+MOUSERECT no_mouse[] = {frame::end_of_list()};
 
 GAUGEHDR first_gauge = frame::gauge({.name = "first", .width_mm = 80, .root = frame::root_list<&root>, .mouse = no_mouse});
 GAUGEHDR second_gauge = frame::gauge({.name = "second", .width_mm = 80, .root = frame::root_list<&other_root>, .mouse = no_mouse});

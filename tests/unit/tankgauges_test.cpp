@@ -552,6 +552,29 @@ TEST_F(TotalTiming, CenterCapacityOnlyAtMessageFourAndSetAfresh) {
   EXPECT_EQ(reading(g), 30.0) << "capacity 150, not added to the old";
 }
 
+// A quantity the simulator cannot give adds that tank's last quantity (0 before
+// the first), never the capacity read for the same tank at message 4.
+TEST_F(TotalTiming, CenterQuantityWithoutAResultAddsNoCapacity) {
+  gallons("FUEL TANK CENTER CAPACITY", 60);
+  gallons("FUEL TANK CENTER2 CAPACITY", 40);
+  gallons("FUEL TANK CENTER3 CAPACITY", 0);
+  gallons("FUEL TANK CENTER QUANTITY", 30);
+  aircraft.forget("FUEL TANK CENTER2 QUANTITY");
+  gallons("FUEL TANK CENTER3 QUANTITY", 0);
+  auto& g = place("Center Total");
+  host.tick(2);
+  EXPECT_EQ(tooltip(g), "Center Fuel Tanks:  30.0 Gallons");
+  EXPECT_EQ(reading(g), 30.0);
+
+  gallons("FUEL TANK CENTER2 QUANTITY", 20);
+  host.tick(2);
+  EXPECT_EQ(reading(g), 50.0);
+  aircraft.forget("FUEL TANK CENTER2 QUANTITY");
+  host.tick(2);
+  EXPECT_EQ(reading(g), 50.0) << "the last quantity of CENTER2 stays in the sum";
+  EXPECT_EQ(tooltip(g), "Center Fuel Tanks:  50.0 Gallons");
+}
+
 struct Side {
   const char* gauge;
   const char* capacity;
