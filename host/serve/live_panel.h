@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <cairo.h>
+
 #include "panel/panel_writer.h"
 #include "render/renderer.h"
 #include "session.h"
@@ -111,7 +113,7 @@ class LivePanel {
   void stop();
 
   // The picture as it stands, whole. With `shown`, the frame a page shows:
-  // when that is the one before, only the changed part where that is smaller.
+  // only the part changed since then, where that is clearly smaller.
   Frame frame(std::optional<uint64_t> shown = std::nullopt);
   // The picture's number and size, without encoding it (png may be null).
   Frame frame_drawn() { return draw_frame(); }
@@ -177,7 +179,7 @@ class LivePanel {
   Frame draw_frame();
   void tick_locked();
   void harvest_events_locked();
-  void answered_locked(GaugeInstance& gauge, bool answered);
+  void answered_locked(const LaidOutGauge& hit, bool answered);
   void changed_locked();  // the picture may have changed outside a tick
   void state_changed_locked();
   void wake_waiters(Watch what, uint64_t now, bool expired_only);
@@ -214,11 +216,15 @@ class LivePanel {
     bool operator==(const CacheKey&) const = default;
   };
   std::optional<CacheKey> cached_key_;
+  cairo_surface_t* surface_ = nullptr;  // drawn into again and again
+  std::optional<LayoutRect> damage_;    // what changed between updates: only that is drawn again
   std::vector<unsigned char> cached_pixels_;
   int cached_stride_ = 0;
   Frame cached_frame_;  // its png may still be empty: the whole picture is encoded when asked for
-  std::shared_ptr<const std::string> cached_part_png_;
-  FramePart cached_part_;
+  // What changed with each of the latest frames, newest last: a page a few
+  // frames behind gets the part that holds all of it.
+  static constexpr size_t kRecentParts = 32;
+  std::deque<std::pair<uint64_t, FramePart>> recent_parts_;
   std::atomic<uint64_t> frame_number_ = 0;
 
   struct Waiter {
