@@ -26,7 +26,7 @@ class Serve : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::ostringstream warnings;
-    panel_ = new host::serve::LivePanel(GAUGES_DIR, std::string(SOURCE_DIR) + "/panels/demo/panel.cfg", false, warnings);
+    panel_ = new host::serve::LivePanel(GAUGES_DIR, std::string(DEMO_PANEL), false, warnings);
     server_ = new host::serve::PanelServer(*panel_);
     port_ = server_->start(0);
     panel_->start();
