@@ -60,7 +60,7 @@ class Serve : public ::testing::Test {
 };
 
 TEST_F(Serve, ServesThePageFilesAndNothingElse) {
-  for (const char* path : {"/", "/index.html", "/panel.js", "/panel.css"}) {
+  for (const char* path : {"/", "/index.html", "/panel.js", "/editor.js", "/panel.css"}) {
     const auto answer = ask("GET", path);
     EXPECT_EQ(answer.status, 200) << path;
     EXPECT_FALSE(answer.body.empty()) << path;
