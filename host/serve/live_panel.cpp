@@ -513,7 +513,7 @@ Frame LivePanel::draw_frame() {
   std::optional<LayoutRect> clip;
   {
     std::lock_guard lock(mutex_);
-    CacheKey key{ticks_, changes_, night_, outline_mouse_, visibility_locked()};
+    CacheKey key{ticks_, changes_, status_.version, night_, outline_mouse_, visibility_locked()};
     if (cached_key_ == key) return cached_frame_;
     // Between updates only a clicked gauge changes: draw just that again.
     CacheKey only_clicked = key;

@@ -245,7 +245,7 @@ class LivePanel {
   // picture_mutex_ guards it, and is never taken while holding mutex_.
   std::mutex picture_mutex_;
   struct CacheKey {
-    uint64_t ticks, changes;
+    uint64_t ticks, changes, panel_version;
     bool night, outline_mouse;
     std::vector<bool> visible;
     bool operator==(const CacheKey&) const = default;
