@@ -1,7 +1,11 @@
 // One frame of the demo panel at its own size, against compositing the same
-// element bitmaps at the same places and scales with no rotation and no
-// lighting: what turning needles and choosing looks add to plain blitting.
+// window backgrounds and element bitmaps at the same places and scales with
+// no rotation and no lighting: what turning needles and choosing looks add to
+// plain blitting.
+#include <map>
+
 #include "demo_panel.h"
+#include "panel/window_background.h"
 #include "render/renderer.h"
 
 namespace {
@@ -30,10 +34,26 @@ void BM_Draw_DemoPanel(benchmark::State& state) {
 }
 BENCHMARK(BM_Draw_DemoPanel)->Unit(benchmark::kMillisecond);
 
+// The windows' day pictures as plain surfaces, converted before timing starts.
+struct Backgrounds {
+  std::map<const host::WindowBackground*, cairo_surface_t*> surfaces;
+  explicit Backgrounds(const host::PanelLayout& layout) {
+    for (const host::LaidOutWindow& window : layout.windows) {
+      if (!window.picture) continue;
+      const host::BackgroundPixels pixels = host::read_background_pixels(window.picture->day);
+      surfaces[window.picture] = host::make_picture_surface(pixels.width, pixels.height, pixels.rgb, {1.0, 1.0, 1.0});
+    }
+  }
+  ~Backgrounds() {
+    for (const auto& [picture, surface] : surfaces) cairo_surface_destroy(surface);
+  }
+};
+
 void BM_Draw_PlainCompositing(benchmark::State& state) {
   Canvas canvas;
   host::Session& session = bench::demo_panel();
   const host::PanelLayout& layout = canvas.renderer.layout(session);
+  const Backgrounds backgrounds(layout);
   for (auto _ : state) {
     cairo_t* cr = cairo_create(canvas.image);
     for (const host::LaidOutWindow& window : layout.windows) {
@@ -42,6 +62,17 @@ void BM_Draw_PlainCompositing(benchmark::State& state) {
       cairo_clip(cr);
       cairo_set_source_rgb(cr, window.background[0], window.background[1], window.background[2]);
       cairo_paint(cr);
+      if (window.picture) {
+        cairo_surface_t* picture = backgrounds.surfaces.at(window.picture);
+        cairo_save(cr);
+        cairo_translate(cr, window.rect.x, window.rect.y);
+        cairo_scale(cr, window.rect.width / cairo_image_surface_get_width(picture),
+                    window.rect.height / cairo_image_surface_get_height(picture));
+        cairo_set_source_surface(cr, picture, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_paint(cr);
+        cairo_restore(cr);
+      }
       for (const host::LaidOutGauge& g : window.gauges) {
         const host::ModuleArt& art = canvas.renderer.art(*g.gauge->module);
         cairo_save(cr);

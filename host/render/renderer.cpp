@@ -192,12 +192,17 @@ cairo_surface_t* Renderer::draw_session(Session& session, const RenderOptions& o
   return image;
 }
 
-void Renderer::draw_session_into(cairo_surface_t* image, Session& session, const RenderOptions& options) {
+void Renderer::draw_session_into(cairo_surface_t* image, Session& session, const RenderOptions& options,
+                                 const std::optional<LayoutRect>& clip) {
   const PanelLayout& laid_out = layout(session);
   cairo_t* cr = cairo_create(image);
+  cairo_scale(cr, options.scale, options.scale);
+  if (clip) {
+    cairo_rectangle(cr, clip->x, clip->y, clip->width, clip->height);
+    cairo_clip(cr);
+  }
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);
-  cairo_scale(cr, options.scale, options.scale);
   draw_layout(cr, laid_out, options);
   cairo_destroy(cr);
 }

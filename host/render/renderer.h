@@ -49,8 +49,11 @@ class Renderer {
   // side by side at their own size. The caller destroys the surface. Throws
   // HostError when the picture would pass kMaxPictureSide.
   cairo_surface_t* draw_session(Session& session, const RenderOptions& options);
-  // The same into an image the caller keeps, sized from layout() and the scale.
-  void draw_session_into(cairo_surface_t* image, Session& session, const RenderOptions& options);
+  // The same into an image the caller keeps, sized from layout() and the
+  // scale; with `clip` (picture pixels at scale 1) only that part is drawn
+  // again and the rest of the image stays as it was.
+  void draw_session_into(cairo_surface_t* image, Session& session, const RenderOptions& options,
+                         const std::optional<LayoutRect>& clip = std::nullopt);
   // Every placed gauge once, in a grid, each labelled MODULE!GAUGE.
   cairo_surface_t* draw_gallery(Session& session, const RenderOptions& options);
   // Throws HostError naming the file when it cannot be written.

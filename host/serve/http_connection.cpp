@@ -83,6 +83,10 @@ void Connection::open(asio::ip::tcp::socket socket, ConnectionTable& table) {
 
 Connection::Connection(asio::ip::tcp::socket socket, ConnectionTable& table)
     : socket_(std::move(socket)), deadline_(socket_.get_executor()), table_(table) {
+  // An answer goes out whole at once instead of its last piece waiting for
+  // the client's acknowledgement of the one before: tens of milliseconds.
+  error_code ignored;
+  socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
   // Bounded, so neither an endless header nor chunk overhead can grow it; the
   // parser's own limits are met first.
   buffer_.max_size(table_.limits.header_bytes + table_.limits.body_bytes + 1);

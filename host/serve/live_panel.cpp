@@ -2,8 +2,9 @@
 
 #include <cairo.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -31,7 +32,8 @@ std::string gauge_name(const GaugeInstance& gauge) {
 
 LivePanel::LivePanel(const std::string& gauges_dir, const std::string& panel_path, bool night, std::ostream& warnings,
                      LivePanelOptions options)
-    : panel_path_(panel_path), options_(std::move(options)), session_(gauges_dir), night_(night) {
+    : panel_path_(panel_path), session_gauges_dir_(gauges_dir), options_(std::move(options)), session_(gauges_dir),
+      night_(night) {
   document_ = PanelDocument::load(panel_path);
   PanelConfig config = parse_panel_config(document_->text(), panel_path);
   last_good_ = config;
@@ -45,7 +47,10 @@ LivePanel::LivePanel(const std::string& gauges_dir, const std::string& panel_pat
   tick_locked();
 }
 
-LivePanel::~LivePanel() { stop(); }
+LivePanel::~LivePanel() {
+  stop();
+  if (surface_) cairo_surface_destroy(surface_);
+}
 
 void LivePanel::start() {
   std::lock_guard lock(mutex_);
@@ -144,7 +149,10 @@ void LivePanel::check_files() {
       // The page's unsaved edits stay; saving them is refused until they are dropped.
       status_.changed_on_disk = fresh->text() != document_->text();
     } else if (!document_ || fresh->text() != document_->text()) {
+      // Edited elsewhere: undoing would now undo that author's edit.
       document_ = std::move(*fresh);
+      undo_.clear();
+      redo_.clear();
       status_.changed_on_disk = false;
     } else if (!modules && !aircraft && !backgrounds) {
       // The same bytes again (the page's own save, or a touch).
@@ -195,7 +203,112 @@ void LivePanel::load_locked(PanelConfig config, bool modules_too, bool aircraft_
 
 PanelStatus LivePanel::status() {
   std::lock_guard lock(mutex_);
-  return status_;
+  PanelStatus status = status_;
+  status.modified = document_ && document_->modified();
+  status.can_undo = !undo_.empty();
+  status.can_redo = !redo_.empty();
+  return status;
+}
+
+void LivePanel::check_version_locked(std::optional<uint64_t> version) {
+  if (version && *version != status_.version) {
+    throw EditRefused{409, "the panel changed meanwhile (version " + std::to_string(status_.version) + ", not " +
+                               std::to_string(*version) + "); nothing was changed"};
+  }
+}
+
+void LivePanel::show_document_locked() { load_locked(parse_panel_config(document_->text(), panel_path_), false, false); }
+
+uint64_t LivePanel::edit(const GaugeEdit& edit, std::optional<uint64_t> version) {
+  std::lock_guard lock(mutex_);
+  check_version_locked(version);
+  std::string before = document_->text();
+  try {
+    document_->apply(std::span(&edit, 1));
+  } catch (const PanelError& e) {
+    throw EditRefused{400, e.what()};
+  }
+  undo_.push_back(std::move(before));
+  redo_.clear();
+  show_document_locked();
+  return status_.version;
+}
+
+uint64_t LivePanel::undo(std::optional<uint64_t> version) {
+  std::lock_guard lock(mutex_);
+  check_version_locked(version);
+  if (undo_.empty()) throw EditRefused{409, "nothing to undo"};
+  redo_.push_back(document_->text());
+  document_->set_text(undo_.back());
+  undo_.pop_back();
+  show_document_locked();
+  return status_.version;
+}
+
+uint64_t LivePanel::redo(std::optional<uint64_t> version) {
+  std::lock_guard lock(mutex_);
+  check_version_locked(version);
+  if (redo_.empty()) throw EditRefused{409, "nothing to redo"};
+  undo_.push_back(document_->text());
+  document_->set_text(redo_.back());
+  redo_.pop_back();
+  show_document_locked();
+  return status_.version;
+}
+
+std::string LivePanel::save() {
+  std::lock_guard lock(mutex_);
+  if (!document_->modified()) return "nothing to save: " + panel_path_ + " is as on disk";
+  try {
+    document_->save({.keep_backup = !saved_once_});
+  } catch (const PanelError& e) {
+    throw EditRefused{409, e.what()};
+  }
+  std::string done = "saved " + panel_path_ + (saved_once_ ? "" : " (the file as it was kept as " + panel_path_ + ".bak)");
+  saved_once_ = true;
+  status_.changed_on_disk = false;
+  // The watcher sees the file as written, not as a change.
+  for (Watched& file : watched_) {
+    if (file.kind == FileKind::Panel) file.stamp = stamp_of(file.path);
+  }
+  state_changed_locked();
+  return done;
+}
+
+void LivePanel::revert() {
+  std::optional<PanelDocument> fresh;
+  try {
+    fresh = PanelDocument::load(panel_path_);
+  } catch (const PanelError& e) {
+    throw EditRefused{409, e.what()};
+  }
+  std::lock_guard lock(mutex_);
+  undo_.push_back(document_->text());
+  redo_.clear();
+  document_ = std::move(*fresh);
+  status_.changed_on_disk = false;
+  show_document_locked();
+}
+
+std::vector<PaletteGauge> LivePanel::palette() {
+  std::vector<std::string> modules;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(session_gauges_dir_, error)) {
+    if (entry.path().extension() == ".gau") modules.push_back(entry.path().stem().string());
+  }
+  std::sort(modules.begin(), modules.end());
+  std::lock_guard lock(mutex_);
+  std::vector<PaletteGauge> gauges;
+  for (const std::string& module : modules) {
+    try {
+      for (const GaugeView& gauge : session_.host().module(module).gauges()) {
+        gauges.push_back({module, gauge.name, gauge.header->default_width_mm});
+      }
+    } catch (const std::exception&) {
+      // A file that does not load as a module offers nothing.
+    }
+  }
+  return gauges;
 }
 
 void LivePanel::run_clock() {
@@ -354,13 +467,35 @@ Frame LivePanel::frame(std::optional<uint64_t> shown) {
     std::lock_guard lock(mutex_);
     last_asked_ = std::chrono::steady_clock::now();
   }
-  Frame current = draw_frame();
+  // A page behind the latest picture gets that one as it is: drawing again
+  // here would only make it wait.
+  bool draw = true;
+  if (shown) {
+    std::lock_guard picture_lock(picture_mutex_);
+    draw = cached_frame_.frame == 0 || *shown == cached_frame_.frame;
+  }
+  if (draw) draw_frame();
   std::lock_guard picture_lock(picture_mutex_);
-  if (shown && *shown + 1 == cached_frame_.frame && cached_part_png_) {
-    Frame part = cached_frame_;
-    part.png = cached_part_png_;
-    part.part = cached_part_;
-    return part;
+  if (shown && *shown < cached_frame_.frame && !recent_parts_.empty() && recent_parts_.front().first <= *shown + 1) {
+    int left = cached_frame_.width, top = cached_frame_.height, right = 0, bottom = 0;
+    for (const auto& [number, part] : recent_parts_) {
+      if (number <= *shown) continue;
+      left = std::min(left, part.x), top = std::min(top, part.y);
+      right = std::max(right, part.x + part.width), bottom = std::max(bottom, part.y + part.height);
+    }
+    const FramePart changed{left, top, right - left, bottom - top};
+    // Where it is clearly smaller than the whole: needles and switches move a few gauges at a time.
+    if (changed.width > 0 && changed.height > 0 &&
+        size_t(changed.width) * size_t(changed.height) * 2 < size_t(cached_frame_.width) * size_t(cached_frame_.height)) {
+      cairo_surface_t* piece = cairo_image_surface_create_for_data(
+          cached_pixels_.data() + size_t(changed.y) * size_t(cached_stride_) + size_t(changed.x) * 4, CAIRO_FORMAT_ARGB32,
+          changed.width, changed.height, cached_stride_);
+      Frame part = cached_frame_;
+      part.png = encode(piece);
+      part.part = changed;
+      cairo_surface_destroy(piece);
+      return part;
+    }
   }
   if (!cached_frame_.png) {
     cairo_surface_t* image = cairo_image_surface_create_for_data(cached_pixels_.data(), CAIRO_FORMAT_ARGB32,
@@ -373,49 +508,66 @@ Frame LivePanel::frame(std::optional<uint64_t> shown) {
 
 Frame LivePanel::draw_frame() {
   // One picture at a time; the session is locked only while drawing, so the
-  // clock keeps ticking while the picture is compared and encoded.
+  // clock keeps ticking while the picture is compared.
   std::lock_guard picture_lock(picture_mutex_);
-  cairo_surface_t* image = nullptr;
+  std::optional<LayoutRect> clip;
   {
     std::lock_guard lock(mutex_);
     CacheKey key{ticks_, changes_, night_, outline_mouse_, visibility_locked()};
     if (cached_key_ == key) return cached_frame_;
+    // Between updates only a clicked gauge changes: draw just that again.
+    CacheKey only_clicked = key;
+    if (cached_key_) only_clicked.changes = cached_key_->changes;
+    if (surface_ && cached_key_ == only_clicked) clip = damage_;
+    damage_.reset();
     cached_key_ = std::move(key);
     RenderOptions options;
     options.night = night_;
     options.outline_mouse = outline_mouse_;
-    image = renderer_->draw_session(session_, options);
+    const PanelLayout& laid_out = renderer_->layout(session_);
+    if (surface_ && (cairo_image_surface_get_width(surface_) != std::max(1, int(std::ceil(laid_out.width))) ||
+                     cairo_image_surface_get_height(surface_) != std::max(1, int(std::ceil(laid_out.height))))) {
+      cairo_surface_destroy(surface_);
+      surface_ = nullptr;
+    }
+    if (surface_) {
+      renderer_->draw_session_into(surface_, session_, options, clip);
+    } else {
+      clip.reset();
+      surface_ = renderer_->draw_session(session_, options);
+    }
   }
-  cairo_surface_flush(image);
-  const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
-  const int stride = cairo_image_surface_get_stride(image);
+  cairo_surface_flush(surface_);
+  const int width = cairo_image_surface_get_width(surface_), height = cairo_image_surface_get_height(surface_);
+  const int stride = cairo_image_surface_get_stride(surface_);
   const size_t bytes = size_t(stride) * size_t(height);
-  const unsigned char* pixels = cairo_image_surface_get_data(image);
+  const unsigned char* pixels = cairo_image_surface_get_data(surface_);
   const bool same_shape = cached_frame_.frame > 0 && width == cached_frame_.width && height == cached_frame_.height &&
                           stride == cached_stride_;
   std::optional<FramePart> part;
   if (same_shape) {
-    part = changed_part(cached_pixels_.data(), pixels, width, height, stride);
-    if (!part) {
-      cairo_surface_destroy(image);
-      return cached_frame_;
+    // Only the redrawn rows can differ.
+    int from = 0, to = height;
+    if (clip) {
+      from = std::clamp(int(std::floor(clip->y)), 0, height);
+      to = std::clamp(int(std::ceil(clip->y + clip->height)), from, height);
     }
+    const size_t offset = size_t(from) * size_t(stride);
+    part = changed_part(cached_pixels_.data() + offset, pixels + offset, width, to - from, stride);
+    if (!part) return cached_frame_;
+    part->y += from;
+    std::memcpy(cached_pixels_.data() + offset, pixels + offset, size_t(to - from) * size_t(stride));
+  } else {
+    cached_pixels_.assign(pixels, pixels + bytes);
   }
-  // A part is sent where it is clearly smaller than the whole: needles and
-  // switches move in a few gauges at a time.
-  cached_part_png_.reset();
-  if (part && size_t(part->width) * size_t(part->height) * 2 < size_t(width) * size_t(height)) {
-    cairo_surface_t* piece = cairo_image_surface_create_for_data(
-        const_cast<unsigned char*>(pixels) + size_t(part->y) * size_t(stride) + size_t(part->x) * 4, CAIRO_FORMAT_ARGB32,
-        part->width, part->height, stride);
-    cached_part_png_ = encode(piece);
-    cached_part_ = *part;
-    cairo_surface_destroy(piece);
+  if (part) {
+    recent_parts_.emplace_back(cached_frame_.frame + 1, *part);
+    if (recent_parts_.size() > kRecentParts) recent_parts_.pop_front();
+  } else {
+    recent_parts_.clear();  // a new shape: only the whole picture will do
   }
-  cached_pixels_.assign(pixels, pixels + bytes);
   cached_stride_ = stride;
   cached_frame_ = {cached_frame_.frame + 1, width, height, nullptr, std::nullopt};
-  cairo_surface_destroy(image);
   frame_number_ = cached_frame_.frame;
   wake_waiters(Watch::Frame, cached_frame_.frame, false);
   return cached_frame_;
@@ -490,8 +642,22 @@ std::vector<GaugeInfo> LivePanel::gauges() {
   for (const LaidOutWindow& window : renderer_->layout(session_).windows) {
     for (const LaidOutGauge& g : window.gauges) {
       const Placement& p = g.gauge->placement;
-      GaugeInfo info{gauge_name(*g.gauge), window.index, g.rect, g.native_width, g.native_height, p.number, p.line, {}};
+      GaugeInfo info;
+      info.name = gauge_name(*g.gauge);
+      info.window = window.index;
+      info.rect = g.rect;
+      info.native_width = g.native_width, info.native_height = g.native_height;
+      info.number = p.number, info.line = p.line;
       if (p.line > 0 && size_t(p.line) <= lines.size()) info.line_text = std::string(lines[size_t(p.line) - 1]);
+      info.module = g.gauge->module_name;
+      info.gauge = g.gauge->gauge->name;
+      for (const PanelWindow& w : session_.panel() ? session_.panel()->windows : std::vector<PanelWindow>{}) {
+        for (const GaugePlacement& placement : w.gauges) {
+          if (w.index == window.index && placement.line == p.line) info.placed = placement;
+        }
+      }
+      info.units = {(g.rect.x - window.rect.x) / window.scale_x, (g.rect.y - window.rect.y) / window.scale_y,
+                    g.rect.width / window.scale_x, g.rect.height / window.scale_y};
       gauges.push_back(std::move(info));
     }
   }
@@ -527,9 +693,18 @@ const LaidOutGauge* LivePanel::gauge_at_locked(double x, double y, PointerResult
 
 // A switch flips on the click, not with the next update: the clicked gauge
 // is updated and the picture drawn again at once.
-void LivePanel::answered_locked(GaugeInstance& gauge, bool answered) {
+void LivePanel::answered_locked(const LaidOutGauge& hit, bool answered) {
   if (answered) {
-    session_.host().update(gauge);
+    session_.host().update(*hit.gauge);
+    const LayoutRect r = hit.rect;
+    if (damage_) {
+      const double right = std::max(damage_->x + damage_->width, r.x + r.width);
+      const double bottom = std::max(damage_->y + damage_->height, r.y + r.height);
+      damage_->x = std::min(damage_->x, r.x), damage_->y = std::min(damage_->y, r.y);
+      damage_->width = right - damage_->x, damage_->height = bottom - damage_->y;
+    } else {
+      damage_ = r;
+    }
     changed_locked();
   }
   harvest_events_locked();
@@ -541,7 +716,7 @@ PointerResult LivePanel::click(double x, double y, bool right_button) {
   if (const LaidOutGauge* hit = gauge_at_locked(x, y, result)) {
     result.answered = session_.host().click(*hit->gauge, result.gauge_x, result.gauge_y,
                                             right_button ? MOUSE_RIGHTSINGLE : MOUSE_LEFTSINGLE);
-    answered_locked(*hit->gauge, result.answered);
+    answered_locked(*hit, result.answered);
   }
   return result;
 }
@@ -555,7 +730,7 @@ PointerResult LivePanel::press(double x, double y) {
     result.answered = session_.host().press(*hit->gauge, result.gauge_x, result.gauge_y);
     press_held_ = true;
     press_renewed_ = std::chrono::steady_clock::now();
-    answered_locked(*hit->gauge, result.answered);
+    answered_locked(*hit, result.answered);
   }
   return result;
 }

@@ -170,7 +170,7 @@ namespace {
 TEST(Render, TheElectricalPanelButtonShowsAndHidesItsWindow) {
   host::Session session(GAUGES_DIR);
   std::ostringstream warnings;
-  session.load_panel(std::string(SOURCE_DIR) + "/panels/demo/panel.cfg", false, warnings);
+  session.load_panel(std::string(DEMO_PANEL), false, warnings);
   host::Renderer renderer;
   renderer.set_screen(host::ScreenSize{1330, 780});  // the main panel fills it, window 40 over its corner
   session.host().tick();
@@ -199,7 +199,7 @@ namespace {
 TEST(Render, PicturePointsMapToTheGaugeDrawnThere) {
   host::Session session(GAUGES_DIR);
   std::ostringstream warnings;
-  session.load_panel(std::string(SOURCE_DIR) + "/panels/demo/panel.cfg", false, warnings);
+  session.load_panel(std::string(DEMO_PANEL), false, warnings);
   host::Renderer renderer;
   renderer.set_screen(host::ScreenSize{1330, 780});  // the main panel fills it, window 40 over its corner
   int gx = -1, gy = -1;

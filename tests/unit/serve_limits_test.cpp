@@ -28,7 +28,7 @@ class ServeLimits : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::ostringstream warnings;
-    panel_ = new host::serve::LivePanel(GAUGES_DIR, std::string(SOURCE_DIR) + "/panels/demo/panel.cfg", false, warnings);
+    panel_ = new host::serve::LivePanel(GAUGES_DIR, std::string(DEMO_PANEL), false, warnings);
     panel_->start();
   }
   static void TearDownTestSuite() { delete panel_; }
@@ -233,7 +233,7 @@ TEST(ServeCommand, StopsAtTheFirstSignalWithASlowClientConnected) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       host::serve::ServeOptions options;
-      options.panel = std::string(SOURCE_DIR) + "/panels/demo/panel.cfg";
+      options.panel = std::string(DEMO_PANEL);
       options.gauges = GAUGES_DIR;
       options.port = port;
       std::ostringstream out;

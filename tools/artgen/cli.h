@@ -3,10 +3,12 @@
 //   artgen MODULE OUTDIR        write every bitmap of MODULE into OUTDIR as XXXX.bmp
 //   artgen --list MODULE        print the file names that would be written
 //   artgen --png MODULE OUTDIR  also write XXXX.png previews beside the bitmaps
+//   artgen --panel-background PANEL.cfg WINDOW OUT.bmp WIDTH HEIGHT
+//                               a window background for that panel window's gauges
 //   artgen --help
 //
-// Exit status 0 on success, 2 for a bad call, an unknown module or a folder or file
-// that cannot be written.
+// Exit status 0 on success, 2 for a bad call, an unknown module, a panel file or
+// window that cannot be used, or a folder or file that cannot be written.
 #pragma once
 
 #include <ostream>

@@ -1,0 +1,19 @@
+// aircraft.cfg text as anyone may write it: the aircraft is built from what can
+// be used, within what the built-in aircraft can run, and the rest is warnings.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "aircraft/aircraft_config.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::vector<host::PanelWarning> warnings;
+  const host::AircraftSpec spec = host::parse_aircraft_config(text, "fuzz.cfg", warnings);
+  if (spec.engines < 0 || spec.engines > 4) std::abort();
+  for (const host::TankSpec& tank : spec.tanks) {
+    if (!(tank.usable >= 0 && tank.usable <= 100000 && tank.load <= tank.usable)) std::abort();
+  }
+  return 0;
+}
