@@ -280,6 +280,8 @@ class PanelEditor {
   const std::string& path_;
 };
 
+void PanelDocument::set_text(const std::string& text) { lines_ = PanelDocument(text, path_).lines_; }
+
 PanelDocument PanelDocument::load(const std::string& path) { return PanelDocument(read_file(path), path); }
 
 PanelDocument::PanelDocument(std::string text, std::string path)

@@ -68,6 +68,10 @@ class PanelDocument {
   std::string fingerprint() const;
   bool modified() const { return text() != on_disk_; }
 
+  // Takes `text` as the document's lines (an earlier state of this document,
+  // for undo and redo), keeping what it knows of the file on disk.
+  void set_text(const std::string& text);
+
   // All edits or none: on a refusal (PanelEditError naming the file and the
   // window or line) the document is as it was.
   std::vector<EditOutcome> apply(std::span<const GaugeEdit> edits);

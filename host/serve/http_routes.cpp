@@ -10,6 +10,7 @@
 #include "aircraft/aircraft_model.h"
 #include "json_text.h"
 #include "live_panel.h"
+#include "panel/gauge_line.h"
 #include "page_files.h"
 
 namespace host::serve {
@@ -59,6 +60,14 @@ std::string number_json(double value) {
   return text;
 }
 
+// The fields of a gauge line as the file gives them; null for those left out.
+std::string placed_json(const std::optional<GaugePlacement>& placed) {
+  if (!placed) return "null";
+  const auto field = [](const std::optional<int>& value) { return value ? std::to_string(*value) : std::string("null"); };
+  return "{\"x\":" + field(placed->x) + ",\"y\":" + field(placed->y) + ",\"width\":" + field(placed->width) +
+         ",\"height\":" + field(placed->height) + ",\"parameter\":" + json_string(placed->extra) + "}";
+}
+
 std::string pointer_json(const PointerResult& result) {
   std::string json = "{\"gauge\":" + (result.gauge ? json_string(*result.gauge) : std::string("null"));
   if (result.gauge) {
@@ -85,7 +94,9 @@ std::string state_json(LivePanel& panel) {
   }
   const PanelStatus status = panel.status();
   json += "],\"panel\":{\"version\":" + std::to_string(status.version) + ",\"error\":" + json_string(status.error) +
-          ",\"changed_on_disk\":" + (status.changed_on_disk ? "true" : "false") + ",\"warnings\":[";
+          ",\"changed_on_disk\":" + (status.changed_on_disk ? "true" : "false") +
+          ",\"modified\":" + (status.modified ? "true" : "false") + ",\"can_undo\":" + (status.can_undo ? "true" : "false") +
+          ",\"can_redo\":" + (status.can_redo ? "true" : "false") + ",\"warnings\":[";
   separator = "";
   for (const PanelWarning& warning : status.warnings) {
     json += separator;
@@ -115,7 +126,11 @@ std::string layout_json(LivePanel& panel) {
             ",\"width\":" + std::to_string(g.rect.width) + ",\"height\":" + std::to_string(g.rect.height) +
             ",\"native_width\":" + std::to_string(g.native_width) +
             ",\"native_height\":" + std::to_string(g.native_height) + ",\"number\":" + std::to_string(g.number) +
-            ",\"line\":" + std::to_string(g.line) + ",\"line_text\":" + json_string(g.line_text) + "}";
+            ",\"line\":" + std::to_string(g.line) + ",\"line_text\":" + json_string(g.line_text) +
+            ",\"module\":" + json_string(g.module) + ",\"gauge\":" + json_string(g.gauge) +
+            ",\"placed\":" + placed_json(g.placed) + ",\"units\":{\"x\":" + number_json(g.units.x) +
+            ",\"y\":" + number_json(g.units.y) + ",\"width\":" + number_json(g.units.width) +
+            ",\"height\":" + number_json(g.units.height) + "}}";
     separator = ",";
   }
   json += "],\"windows\":[";
@@ -245,6 +260,90 @@ void outline(LivePanel& panel, const Request& request, Response& response) {
   send_json(response, "{}");
 }
 
+std::optional<uint64_t> version_parameter(const Request& request) {
+  if (!request.param("version")) return std::nullopt;
+  const double version = number_parameter(request, "version", 0, 1e15);
+  if (version != std::floor(version)) throw BadRequest{"parameter 'version' must be a whole number"};
+  return uint64_t(version);
+}
+
+int whole_parameter(const Request& request, const char* name, int low, int high) {
+  const double value = number_parameter(request, name, low, high);
+  if (value != std::floor(value)) throw BadRequest{std::string("parameter '") + name + "' must be a whole number"};
+  return int(value);
+}
+
+// MODULE!GAUGE, X, Y[, W[, H[, PARAMETER]]] as the panel file has it, checked
+// here: the page's own checks are never relied on.
+GaugeLine gauge_value(const std::string& value) {
+  GaugeLineRequest parsed;
+  try {
+    parsed = parse_gauge_request("gauge00=" + value);
+  } catch (const PanelError& e) {
+    throw BadRequest{std::string("bad gauge line: ") + e.what()};
+  }
+  if (!parsed.gauge) throw BadRequest{"bad gauge line: no gauge given"};
+  if (const auto problem = gauge_line_problem(*parsed.gauge)) throw BadRequest{"bad gauge line: " + *problem};
+  return *parsed.gauge;
+}
+
+std::string edit_answer(LivePanel& panel, uint64_t version) {
+  const PanelStatus status = panel.status();
+  return "{\"version\":" + std::to_string(version) + ",\"modified\":" + (status.modified ? "true" : "false") + "}";
+}
+
+// One edit of a gauge line of [WindowNN] (window=NN): set=N&value=LINE sets
+// gaugeN's line, remove=N takes it out, add=LINE adds one with the next number.
+void edit(LivePanel& panel, const Request& request, Response& response) {
+  GaugeEdit edit;
+  edit.window = whole_parameter(request, "window", 0, kLastWindowNumber);
+  if (request.param("set")) {
+    edit.kind = GaugeEdit::Kind::Set;
+    edit.number = whole_parameter(request, "set", 0, kLastGaugeNumber);
+    const std::string* value = request.param("value");
+    if (!value) throw BadRequest{"missing parameter 'value'"};
+    edit.gauge = gauge_value(*value);
+  } else if (request.param("remove")) {
+    edit.kind = GaugeEdit::Kind::Remove;
+    edit.number = whole_parameter(request, "remove", 0, kLastGaugeNumber);
+  } else if (const std::string* value = request.param("add")) {
+    edit.kind = GaugeEdit::Kind::Add;
+    edit.gauge = gauge_value(*value);
+  } else {
+    throw BadRequest{"one of the parameters 'set', 'remove' or 'add' is needed"};
+  }
+  send_json(response, edit_answer(panel, panel.edit(edit, version_parameter(request))));
+}
+
+void undo(LivePanel& panel, const Request& request, Response& response) {
+  send_json(response, edit_answer(panel, panel.undo(version_parameter(request))));
+}
+
+void redo(LivePanel& panel, const Request& request, Response& response) {
+  send_json(response, edit_answer(panel, panel.redo(version_parameter(request))));
+}
+
+void save(LivePanel& panel, const Request&, Response& response) {
+  send_json(response, "{\"saved\":" + json_string(panel.save()) + "}");
+}
+
+void revert(LivePanel& panel, const Request&, Response& response) {
+  panel.revert();
+  send_json(response, "{}");
+}
+
+void palette(LivePanel& panel, const Request&, Response& response) {
+  std::string json = "{\"gauges\":[";
+  const char* separator = "";
+  for (const PaletteGauge& g : panel.palette()) {
+    json += separator;
+    json += "{\"module\":" + json_string(g.module) + ",\"gauge\":" + json_string(g.gauge) +
+            ",\"default_width\":" + std::to_string(g.default_width) + "}";
+    separator = ",";
+  }
+  send_json(response, json + "]}");
+}
+
 struct Route {
   const char* path;
   const char* method;  // GET routes answer HEAD too
@@ -252,11 +351,13 @@ struct Route {
 };
 
 constexpr Route kRoutes[] = {
-    {"/", "GET", page_file},           {"/index.html", "GET", page_file}, {"/panel.js", "GET", page_file},
+    {"/", "GET", page_file},           {"/index.html", "GET", page_file}, {"/panel.js", "GET", page_file},  {"/editor.js", "GET", page_file},
     {"/panel.css", "GET", page_file},  {"/panel.png", "GET", picture},    {"/api/state", "GET", state},
     {"/api/layout", "GET", layout},    {"/api/tooltip", "GET", tooltip}, {"/api/click", "POST", click},
     {"/api/press", "POST", press},     {"/api/hold", "POST", hold},       {"/api/release", "POST", release},
     {"/api/window", "POST", window},   {"/api/night", "POST", night},    {"/api/outline", "POST", outline},
+    {"/api/edit", "POST", edit},       {"/api/undo", "POST", undo},      {"/api/redo", "POST", redo},
+    {"/api/save", "POST", save},       {"/api/revert", "POST", revert},  {"/api/palette", "GET", palette},
 };
 
 std::string lowercase(std::string text) {
@@ -313,6 +414,9 @@ Response Routes::answer(const Request& request) const {
   } catch (const BadRequest& bad) {
     response = {};
     answer_error(response, 400, bad.message);
+  } catch (const EditRefused& refused) {
+    response = {};
+    answer_error(response, refused.status, refused.message);
   } catch (const std::exception& e) {
     response = {};
     answer_error(response, 500, e.what());

@@ -32,7 +32,8 @@ std::string gauge_name(const GaugeInstance& gauge) {
 
 LivePanel::LivePanel(const std::string& gauges_dir, const std::string& panel_path, bool night, std::ostream& warnings,
                      LivePanelOptions options)
-    : panel_path_(panel_path), options_(std::move(options)), session_(gauges_dir), night_(night) {
+    : panel_path_(panel_path), session_gauges_dir_(gauges_dir), options_(std::move(options)), session_(gauges_dir),
+      night_(night) {
   document_ = PanelDocument::load(panel_path);
   PanelConfig config = parse_panel_config(document_->text(), panel_path);
   last_good_ = config;
@@ -148,7 +149,10 @@ void LivePanel::check_files() {
       // The page's unsaved edits stay; saving them is refused until they are dropped.
       status_.changed_on_disk = fresh->text() != document_->text();
     } else if (!document_ || fresh->text() != document_->text()) {
+      // Edited elsewhere: undoing would now undo that author's edit.
       document_ = std::move(*fresh);
+      undo_.clear();
+      redo_.clear();
       status_.changed_on_disk = false;
     } else if (!modules && !aircraft && !backgrounds) {
       // The same bytes again (the page's own save, or a touch).
@@ -199,7 +203,112 @@ void LivePanel::load_locked(PanelConfig config, bool modules_too, bool aircraft_
 
 PanelStatus LivePanel::status() {
   std::lock_guard lock(mutex_);
-  return status_;
+  PanelStatus status = status_;
+  status.modified = document_ && document_->modified();
+  status.can_undo = !undo_.empty();
+  status.can_redo = !redo_.empty();
+  return status;
+}
+
+void LivePanel::check_version_locked(std::optional<uint64_t> version) {
+  if (version && *version != status_.version) {
+    throw EditRefused{409, "the panel changed meanwhile (version " + std::to_string(status_.version) + ", not " +
+                               std::to_string(*version) + "); nothing was changed"};
+  }
+}
+
+void LivePanel::show_document_locked() { load_locked(parse_panel_config(document_->text(), panel_path_), false, false); }
+
+uint64_t LivePanel::edit(const GaugeEdit& edit, std::optional<uint64_t> version) {
+  std::lock_guard lock(mutex_);
+  check_version_locked(version);
+  std::string before = document_->text();
+  try {
+    document_->apply(std::span(&edit, 1));
+  } catch (const PanelError& e) {
+    throw EditRefused{400, e.what()};
+  }
+  undo_.push_back(std::move(before));
+  redo_.clear();
+  show_document_locked();
+  return status_.version;
+}
+
+uint64_t LivePanel::undo(std::optional<uint64_t> version) {
+  std::lock_guard lock(mutex_);
+  check_version_locked(version);
+  if (undo_.empty()) throw EditRefused{409, "nothing to undo"};
+  redo_.push_back(document_->text());
+  document_->set_text(undo_.back());
+  undo_.pop_back();
+  show_document_locked();
+  return status_.version;
+}
+
+uint64_t LivePanel::redo(std::optional<uint64_t> version) {
+  std::lock_guard lock(mutex_);
+  check_version_locked(version);
+  if (redo_.empty()) throw EditRefused{409, "nothing to redo"};
+  undo_.push_back(document_->text());
+  document_->set_text(redo_.back());
+  redo_.pop_back();
+  show_document_locked();
+  return status_.version;
+}
+
+std::string LivePanel::save() {
+  std::lock_guard lock(mutex_);
+  if (!document_->modified()) return "nothing to save: " + panel_path_ + " is as on disk";
+  try {
+    document_->save({.keep_backup = !saved_once_});
+  } catch (const PanelError& e) {
+    throw EditRefused{409, e.what()};
+  }
+  std::string done = "saved " + panel_path_ + (saved_once_ ? "" : " (the file as it was kept as " + panel_path_ + ".bak)");
+  saved_once_ = true;
+  status_.changed_on_disk = false;
+  // The watcher sees the file as written, not as a change.
+  for (Watched& file : watched_) {
+    if (file.kind == FileKind::Panel) file.stamp = stamp_of(file.path);
+  }
+  state_changed_locked();
+  return done;
+}
+
+void LivePanel::revert() {
+  std::optional<PanelDocument> fresh;
+  try {
+    fresh = PanelDocument::load(panel_path_);
+  } catch (const PanelError& e) {
+    throw EditRefused{409, e.what()};
+  }
+  std::lock_guard lock(mutex_);
+  undo_.push_back(document_->text());
+  redo_.clear();
+  document_ = std::move(*fresh);
+  status_.changed_on_disk = false;
+  show_document_locked();
+}
+
+std::vector<PaletteGauge> LivePanel::palette() {
+  std::vector<std::string> modules;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(session_gauges_dir_, error)) {
+    if (entry.path().extension() == ".gau") modules.push_back(entry.path().stem().string());
+  }
+  std::sort(modules.begin(), modules.end());
+  std::lock_guard lock(mutex_);
+  std::vector<PaletteGauge> gauges;
+  for (const std::string& module : modules) {
+    try {
+      for (const GaugeView& gauge : session_.host().module(module).gauges()) {
+        gauges.push_back({module, gauge.name, gauge.header->default_width_mm});
+      }
+    } catch (const std::exception&) {
+      // A file that does not load as a module offers nothing.
+    }
+  }
+  return gauges;
 }
 
 void LivePanel::run_clock() {
@@ -533,8 +642,22 @@ std::vector<GaugeInfo> LivePanel::gauges() {
   for (const LaidOutWindow& window : renderer_->layout(session_).windows) {
     for (const LaidOutGauge& g : window.gauges) {
       const Placement& p = g.gauge->placement;
-      GaugeInfo info{gauge_name(*g.gauge), window.index, g.rect, g.native_width, g.native_height, p.number, p.line, {}};
+      GaugeInfo info;
+      info.name = gauge_name(*g.gauge);
+      info.window = window.index;
+      info.rect = g.rect;
+      info.native_width = g.native_width, info.native_height = g.native_height;
+      info.number = p.number, info.line = p.line;
       if (p.line > 0 && size_t(p.line) <= lines.size()) info.line_text = std::string(lines[size_t(p.line) - 1]);
+      info.module = g.gauge->module_name;
+      info.gauge = g.gauge->gauge->name;
+      for (const PanelWindow& w : session_.panel() ? session_.panel()->windows : std::vector<PanelWindow>{}) {
+        for (const GaugePlacement& placement : w.gauges) {
+          if (w.index == window.index && placement.line == p.line) info.placed = placement;
+        }
+      }
+      info.units = {(g.rect.x - window.rect.x) / window.scale_x, (g.rect.y - window.rect.y) / window.scale_y,
+                    g.rect.width / window.scale_x, g.rect.height / window.scale_y};
       gauges.push_back(std::move(info));
     }
   }

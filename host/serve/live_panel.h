@@ -48,11 +48,14 @@ struct WindowPlace {
 
 struct GaugeInfo {
   std::string name;  // MODULE!GAUGE, #N for a later instance
-  int window;
+  int window = 0;
   LayoutRect rect;
-  int native_width, native_height;
+  int native_width = 0, native_height = 0;
   int number = 0, line = 0;  // its gaugeNN= line: NN and the line in the panel file (0: none)
   std::string line_text;     // that line as the page shows it
+  std::string module, gauge;  // as the line names them
+  std::optional<GaugePlacement> placed;  // the line's fields
+  LayoutRect units;  // where it is drawn, in the window's units
 };
 
 struct LivePanelOptions {
@@ -68,6 +71,20 @@ struct PanelStatus {
   std::vector<PanelWarning> warnings;
   std::string error;
   bool changed_on_disk = false;  // while the page holds unsaved edits
+  bool modified = false;         // edits not saved yet
+  bool can_undo = false, can_redo = false;
+};
+
+// An edit of the panel file that was not made: the status to answer and why.
+struct EditRefused {
+  int status;
+  std::string message;
+};
+
+// A gauge the page may add: every gauge of every module in the gauges folder.
+struct PaletteGauge {
+  std::string module, gauge;
+  uint32_t default_width;
 };
 
 // The part of a picture that changed from the frame before, in picture pixels.
@@ -136,6 +153,19 @@ class LivePanel {
   std::vector<WindowPlace> window_places();  // the visible windows, where they are drawn
   uint64_t ticks();
   PanelStatus status();
+
+  // The page's edits of the panel file: each is shown at once and kept until
+  // save(). With `version` (the panel version the page looked at), an edit
+  // of another version is refused: the gauge numbers it names may have moved.
+  // Each returns the new version, or throws EditRefused.
+  uint64_t edit(const GaugeEdit& edit, std::optional<uint64_t> version);
+  uint64_t undo(std::optional<uint64_t> version);
+  uint64_t redo(std::optional<uint64_t> version);
+  // Writes the panel file serve was started with, and no other; the first
+  // save keeps the file as it was as PANEL.cfg.bak. Returns what it did.
+  std::string save();
+  void revert();  // drops the edits: the file as it is on disk
+  std::vector<PaletteGauge> palette();
   // Looks at the watched files now and loads the panel again if one changed.
   void check_files();
   // Runs `look` on the session under the panel's lock: for checks from outside.
@@ -175,6 +205,8 @@ class LivePanel {
   void watch_loaded_locked();
   // Loads the panel from `config` again, keeping the aircraft and the variables.
   void load_locked(PanelConfig config, bool modules_too, bool aircraft_too);
+  void check_version_locked(std::optional<uint64_t> version);
+  void show_document_locked();
   void run_painter();
   Frame draw_frame();
   void tick_locked();
@@ -188,11 +220,14 @@ class LivePanel {
 
   std::mutex mutex_;
   std::string panel_path_;
+  std::string session_gauges_dir_;
   LivePanelOptions options_;
   Session session_;
   std::unique_ptr<Renderer> renderer_;
   std::optional<PanelConfig> last_good_;
   std::optional<PanelDocument> document_;  // the panel file's bytes, with the page's edits
+  std::vector<std::string> undo_, redo_;   // earlier and undone texts of the document
+  bool saved_once_ = false;
   PanelStatus status_;
   std::vector<Watched> watched_;
   bool night_;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -57,7 +60,7 @@ class Serve : public ::testing::Test {
 };
 
 TEST_F(Serve, ServesThePageFilesAndNothingElse) {
-  for (const char* path : {"/", "/index.html", "/panel.js", "/panel.css"}) {
+  for (const char* path : {"/", "/index.html", "/panel.js", "/editor.js", "/panel.css"}) {
     const auto answer = ask("GET", path);
     EXPECT_EQ(answer.status, 200) << path;
     EXPECT_FALSE(answer.body.empty()) << path;
@@ -324,3 +327,202 @@ TEST_F(Serve, ListensOnLoopbackOnly) {
 }
 
 }  // namespace
+
+// A panel file of its own, watched, edited and saved while it runs.
+class ServeEditing : public ::testing::Test {
+ protected:
+  static constexpr const char* kPanel =
+      "// trainer panel, placed by hand\r\n"
+      "[Window Titles]\r\n"
+      "Window00=Main\r\n"
+      "\r\n"
+      "[Window00]\r\n"
+      "size_mm=400,200\r\n"
+      "visible=1\r\n"
+      "\r\n"
+      "gauge00=tachometer!engine1, 10, 10, 150   // the big one\r\n"
+      "gauge01=switchbank!battery,200,20,40,60\r\n";
+
+  void SetUp() override {
+    folder_ = std::filesystem::path(testing::TempDir()) / ("serve_editing_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_ / "panel");
+    path_ = (folder_ / "panel" / "panel.cfg").string();
+    write(kPanel);
+    std::ostringstream warnings;
+    host::serve::LivePanelOptions options;
+    options.watch_period = std::chrono::milliseconds(50);
+    panel_ = std::make_unique<host::serve::LivePanel>(GAUGES_DIR, path_, false, warnings, options);
+    server_ = std::make_unique<host::serve::PanelServer>(*panel_);
+    port_ = server_->start(0);
+    panel_->start();
+  }
+  void TearDown() override {
+    server_.reset();
+    panel_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+
+  void write(const std::string& text) const {
+    // Written beside and renamed over, as editors do, so the panel never reads half a file.
+    const std::string temporary = path_ + ".writing";
+    std::ofstream(temporary, std::ios::binary) << text;
+    std::filesystem::rename(temporary, path_);
+  }
+  std::string read(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  serve_client::Answer ask(std::string_view method, std::string_view target) const {
+    return serve_client::ask(port_, method, target);
+  }
+  // Waits up to three seconds for the answer at `target` to contain `text`.
+  bool shows(const std::string& target, const std::string& text) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < until) {
+      if (ask("GET", target).body.find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  double token(uint32_t id) const {
+    return panel_->with_session([id](host::Session& s) { return s.host().tokens().get(id); });
+  }
+
+  std::filesystem::path folder_;
+  std::string path_;
+  std::unique_ptr<host::serve::LivePanel> panel_;
+  std::unique_ptr<host::serve::PanelServer> server_;
+  int port_ = 0;
+};
+
+TEST_F(ServeEditing, AChangedFileIsShownWithinSecondsAndTheAircraftRunsOn) {
+  // Engine 1 running, the battery on: the state a reload must not lose.
+  const bool running = panel_->with_session([](host::Session& s) {
+    s.host().tokens().set(kBatteryToken, 1);
+    s.aircraft().on_key_event({kMagnetoSelector1, 3});
+    for (int i = 0; i < 400 && !s.aircraft().running(0); ++i) {
+      s.aircraft().on_key_event({kStarterEvent1, 0});
+      s.host().tick();
+    }
+    return s.aircraft().running(0);
+  });
+  ASSERT_TRUE(running);
+  EXPECT_NE(ask("GET", "/api/layout").body.find("\"placed\":{\"x\":10,\"y\":10,\"width\":150"), std::string::npos);
+
+  std::string moved = kPanel;
+  moved.replace(moved.find("10, 10, 150"), 11, "30, 40, 150");
+  moved += "gauge02=nosuchmodule!dial, 300, 10\r\n";
+  write(moved);
+  EXPECT_TRUE(shows("/api/layout", "\"placed\":{\"x\":30,\"y\":40,\"width\":150")) << "the moved gauge";
+  EXPECT_TRUE(shows("/api/state", "nosuchmodule.gau")) << "the new warning is shown";
+  EXPECT_TRUE(panel_->with_session([](host::Session& s) { return s.aircraft().running(0); })) << "the engine runs on";
+  EXPECT_EQ(token(kBatteryToken), 1) << "the switch stays where it was";
+}
+
+TEST_F(ServeEditing, AFileThatNoLongerReadsKeepsTheLastGoodPanel) {
+  std::filesystem::rename(path_, path_ + ".away");
+  EXPECT_TRUE(shows("/api/state", "the panel as last loaded stays"));
+  EXPECT_NE(ask("GET", "/api/layout").body.find("tachometer!engine1"), std::string::npos) << "still on screen";
+  std::string moved = kPanel;
+  moved.replace(moved.find("10, 10, 150"), 11, "20, 10, 150");
+  write(moved);
+  EXPECT_TRUE(shows("/api/layout", "\"placed\":{\"x\":20,"));
+  EXPECT_TRUE(shows("/api/state", "\"error\":\"\""));
+}
+
+TEST_F(ServeEditing, SaveWritesOnlyTheEditedLinesAndKeepsTheOriginalOnce) {
+  auto answer = ask("POST", "/api/edit?window=0&set=1&value=switchbank!battery,%20210,%2020,%2040,%2060");
+  ASSERT_EQ(answer.status, 200) << answer.body;
+  EXPECT_NE(ask("GET", "/api/layout").body.find("\"placed\":{\"x\":210,"), std::string::npos) << "shown before it is saved";
+  EXPECT_EQ(read(path_), kPanel) << "nothing written before the save";
+  answer = ask("POST", "/api/save");
+  ASSERT_EQ(answer.status, 200) << answer.body;
+  std::string expected = kPanel;
+  expected.replace(expected.find("battery,200,"), 12, "battery,210,");  // in the line's own style
+  EXPECT_EQ(read(path_), expected);
+  EXPECT_EQ(read(path_ + ".bak"), kPanel);
+
+  ASSERT_EQ(ask("POST", "/api/edit?window=0&add=lubepress!oil_pressure,%20250,%20100").status, 200);
+  ASSERT_EQ(ask("POST", "/api/undo").status, 200);
+  EXPECT_EQ(ask("GET", "/api/layout").body.find("lubepress"), std::string::npos) << "undone";
+  ASSERT_EQ(ask("POST", "/api/redo").status, 200);
+  EXPECT_NE(ask("GET", "/api/layout").body.find("lubepress!oil_pressure"), std::string::npos) << "redone";
+  ASSERT_EQ(ask("POST", "/api/save").status, 200);
+  EXPECT_EQ(read(path_), expected + "gauge02=lubepress!oil_pressure,250,100\r\n");
+  EXPECT_EQ(read(path_ + ".bak"), kPanel) << "the second save keeps the first backup";
+}
+
+TEST_F(ServeEditing, TheServerRefusesBadEditsAndASaveOverAChangedFile) {
+  struct Case {
+    const char* target;
+    int status;
+  };
+  const Case cases[] = {
+      {"/api/edit?window=0&set=1&value=switchbank!battery,%20999999999,%2020", 400},
+      {"/api/edit?window=0&set=1&value=switchbank!battery,%20abc,%2020", 400},
+      {"/api/edit?window=0&set=1&value=switchbank!battery,%2010,%2020,%20-5", 400},
+      {"/api/edit?window=0&set=1&value=switchbank!battery%20//%20x,%2010,%2020", 400},
+      {"/api/edit?window=0&set=1&value=", 400},
+      {"/api/edit?window=0&set=1.5&value=switchbank!battery,%2010,%2020", 400},
+      {"/api/edit?window=0&set=10000&value=switchbank!battery,%2010,%2020", 400},
+      {"/api/edit?window=64&set=1&value=switchbank!battery,%2010,%2020", 400},
+      {"/api/edit?window=5&set=1&value=switchbank!battery,%2010,%2020", 400},
+      {"/api/edit?window=0", 400},
+      {"/api/edit?window=0&remove=1&version=999", 409},
+      {"/api/undo", 409},
+      {"/api/redo", 409},
+  };
+  for (const Case& c : cases) {
+    const auto answer = ask("POST", c.target);
+    EXPECT_EQ(answer.status, c.status) << c.target << ": " << answer.body;
+  }
+  EXPECT_EQ(read(path_), kPanel);
+  EXPECT_NE(ask("GET", "/api/layout").body.find("\"placed\":{\"x\":200,"), std::string::npos) << "nothing changed";
+
+  ASSERT_EQ(ask("POST", "/api/edit?window=0&remove=0").status, 200);
+  const std::string theirs = std::string(kPanel) + "gauge02=switchbank!avionics, 250, 20, 40, 60\r\n";
+  write(theirs);
+  EXPECT_TRUE(shows("/api/state", "\"changed_on_disk\":true"));
+  const auto refused = ask("POST", "/api/save");
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_NE(refused.body.find("changed on disk"), std::string::npos) << refused.body;
+  EXPECT_EQ(read(path_), theirs) << "the other edit is kept";
+  EXPECT_FALSE(std::filesystem::exists(path_ + ".bak"));
+  ASSERT_EQ(ask("POST", "/api/revert").status, 200);
+  EXPECT_NE(ask("GET", "/api/layout").body.find("switchbank!avionics"), std::string::npos) << "the file as it is now";
+}
+
+// A module file rebuilt while the panel runs is loaded anew, its gauges placed
+// again, and the aircraft's switches stay where they were.
+TEST(ServeModuleReload, ARebuiltModuleIsLoadedAgain) {
+  const auto folder = std::filesystem::path(testing::TempDir()) / ("serve_modules_" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "gauges");
+  const auto module = folder / "gauges" / "switchbank.gau";
+  std::filesystem::copy_file(std::filesystem::path(GAUGES_DIR) / "switchbank.gau", module);
+  const std::string panel = (folder / "panel.cfg").string();
+  std::ofstream(panel) << "[Window00]\nsize_mm=100,80\ngauge00=switchbank!battery, 10, 10, 40, 60\n";
+  std::ostringstream warnings;
+  host::serve::LivePanelOptions options;
+  options.watch_period = std::chrono::milliseconds(0);  // looked at by the test itself
+  host::serve::LivePanel live((folder / "gauges").string(), panel, false, warnings, options);
+  live.with_session([](host::Session& s) { s.host().tokens().set(kBatteryToken, 1); });
+  const uint64_t version = live.status().version;
+
+  // Replaced as a build does: a new file renamed over the old one.
+  std::filesystem::copy_file(std::filesystem::path(GAUGES_DIR) / "switchbank.gau", module.string() + ".new");
+  std::filesystem::last_write_time(module.string() + ".new", std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+  std::filesystem::rename(module.string() + ".new", module);
+  live.check_files();
+  EXPECT_EQ(live.status().version, version + 1) << "loaded again";
+  EXPECT_TRUE(live.status().warnings.empty());
+  ASSERT_EQ(live.gauges().size(), 1u);
+  EXPECT_EQ(live.gauges()[0].name, "switchbank!battery");
+  EXPECT_EQ(live.with_session([](host::Session& s) { return s.host().tokens().get(kBatteryToken); }), 1);
+  const auto result = live.click(live.gauges()[0].rect.x + 20, live.gauges()[0].rect.y + 45, false);
+  EXPECT_TRUE(result.answered) << "the gauge of the new module answers";
+  live.check_files();
+  EXPECT_EQ(live.status().version, version + 1) << "nothing changed since";
+  std::filesystem::remove_all(folder);
+}
