@@ -94,7 +94,9 @@ std::string state_json(LivePanel& panel) {
   }
   const PanelStatus status = panel.status();
   json += "],\"panel\":{\"version\":" + std::to_string(status.version) + ",\"error\":" + json_string(status.error) +
-          ",\"changed_on_disk\":" + (status.changed_on_disk ? "true" : "false") + ",\"warnings\":[";
+          ",\"changed_on_disk\":" + (status.changed_on_disk ? "true" : "false") +
+          ",\"modified\":" + (status.modified ? "true" : "false") + ",\"can_undo\":" + (status.can_undo ? "true" : "false") +
+          ",\"can_redo\":" + (status.can_redo ? "true" : "false") + ",\"warnings\":[";
   separator = "";
   for (const PanelWarning& warning : status.warnings) {
     json += separator;
@@ -349,7 +351,7 @@ struct Route {
 };
 
 constexpr Route kRoutes[] = {
-    {"/", "GET", page_file},           {"/index.html", "GET", page_file}, {"/panel.js", "GET", page_file},
+    {"/", "GET", page_file},           {"/index.html", "GET", page_file}, {"/panel.js", "GET", page_file},  {"/editor.js", "GET", page_file},
     {"/panel.css", "GET", page_file},  {"/panel.png", "GET", picture},    {"/api/state", "GET", state},
     {"/api/layout", "GET", layout},    {"/api/tooltip", "GET", tooltip}, {"/api/click", "POST", click},
     {"/api/press", "POST", press},     {"/api/hold", "POST", hold},       {"/api/release", "POST", release},

@@ -2,6 +2,8 @@
 // way a gauge author would use the page. Run by scripts/e2e after the build.
 //   node tests/e2e/serve.test.mjs [--screenshot FILE.png]
 import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
@@ -25,8 +27,8 @@ async function waitFor(what, check, timeoutMs = 10000) {
 }
 
 // Starts the server on a free port and resolves with the address it prints.
-function startServer() {
-  const server = spawn(panelhost, ['serve', '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+function startServer(panel) {
+  const server = spawn(panelhost, ['serve', '--port', '0', '--panel', panel], { stdio: ['ignore', 'pipe', 'inherit'] });
   const address = new Promise((resolve, reject) => {
     let output = '';
     server.stdout.on('data', (chunk) => {
@@ -42,7 +44,13 @@ function startServer() {
 }
 
 async function main() {
-  const { server, address: addressPromise } = startServer();
+  // The demo aircraft's folder as the build puts it together (its background
+  // drawn), copied: the page saves into it.
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'serve-e2e-'));
+  fs.cpSync(path.join(path.dirname(panelhost), '../panels/demo'), folder, { recursive: true });
+  const panelFile = path.join(folder, 'panel', 'panel.cfg');
+  const original = fs.readFileSync(panelFile, 'latin1');
+  const { server, address: addressPromise } = startServer(panelFile);
   let browser;
   const steps = [];
   let clickToPicture = null;
@@ -206,6 +214,77 @@ async function main() {
       await waitFor('the lit panel', async () => brightness(await pixels('lubepress!oil_pressure')) > dark * 1.5);
     });
 
+    const linesOf = (text) => text.split(/\r?\n/);
+    const differingLines = (a, b) => {
+      const x = linesOf(a), y = linesOf(b);
+      const lines = [];
+      for (let i = 0; i < Math.max(x.length, y.length); ++i) if (x[i] !== y[i]) lines.push(i + 1);
+      return lines;
+    };
+    // The middle of a gauge's outline in edit mode, and a corner handle of the selected one.
+    const outline = async (name, where = null) => {
+      const selector = where ? `#editlayer .gauge.selected .handle[data-corner="${where}"]` : `#editlayer .gauge[data-gauge="${name}"]`;
+      // Outlines are drawn anew when the layout changes: ask until one stands.
+      const box = await waitFor(`the outline ${selector}`, () => page.locator(selector).boundingBox().catch(() => null));
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    };
+    const dragBy = async (from, dx, dy) => {
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      await page.mouse.move(from.x + dx, from.y + dy, { steps: 6 });
+      await page.mouse.up();
+    };
+    const placed = async (name) => (await gauge(name)).placed;
+
+    const moved = 'tachometer!engine2', sized = 'lubepress!oil_pressure';
+    let movedBefore, sizedBefore;
+    await step('in edit mode a gauge is dragged and another sized, shown before it is saved', async () => {
+      await page.getByLabel('Edit layout').check();
+      await waitFor('the gauge outlines', () => page.locator('#editlayer .gauge').count());
+      movedBefore = await gauge(moved);
+      sizedBefore = await gauge(sized);
+      await dragBy(await outline(moved), 33, 21);
+      await waitFor('the moved gauge', async () => (await placed(moved)).x !== movedBefore.placed.x);
+      const after = await placed(moved);
+      if (after.y === movedBefore.placed.y) throw new Error('moved across but not down');
+      await page.mouse.click((await outline(sized)).x, (await outline(sized)).y);
+      await dragBy(await outline(sized, 'se'), 40, 0);
+      await waitFor('the sized gauge', async () => (await placed(sized)).width !== sizedBefore.placed.width);
+      if ((await placed(sized)).width <= (sizedBefore.placed.width ?? sizedBefore.units.width)) throw new Error('sized smaller');
+      if (fs.readFileSync(panelFile, 'latin1') !== original) throw new Error('the file changed before Save');
+    });
+
+    await step('undo puts the size back, redo sizes it again', async () => {
+      const sizedWidth = (await placed(sized)).width;
+      await page.getByRole('button', { name: 'Undo' }).click();
+      await waitFor('the size undone', async () => (await placed(sized)).width === sizedBefore.placed.width);
+      await page.getByRole('button', { name: 'Redo' }).click();
+      await waitFor('the size redone', async () => (await placed(sized)).width === sizedWidth);
+    });
+
+    await step('Save writes exactly those two lines; the rest of the file stays byte for byte', async () => {
+      await waitFor('Save enabled', () => page.locator('#save').isEnabled());
+      await page.getByRole('button', { name: 'Save' }).click();
+      await waitFor('the saved message', async () => /saved/.test(await page.locator('#editmessage').textContent()));
+      const saved = fs.readFileSync(panelFile, 'latin1');
+      const lines = differingLines(original, saved);
+      const expected = [movedBefore.line, sizedBefore.line].sort((a, b) => a - b);
+      if (JSON.stringify(lines) !== JSON.stringify(expected)) {
+        throw new Error(`lines ${lines} differ, not ${expected}`);
+      }
+      if (fs.readFileSync(`${panelFile}.bak`, 'latin1') !== original) throw new Error('the backup is not the original');
+    });
+
+    await step('a change to the file on disk shows in the page', async () => {
+      const text = fs.readFileSync(panelFile, 'latin1');
+      const at = linesOf(text)[movedBefore.line - 1];
+      const edited = text.replace(at, at.replace(/,\s*(-?\d+)\s*,/, ', 5,'));
+      fs.writeFileSync(`${panelFile}.new`, edited, 'latin1');
+      fs.renameSync(`${panelFile}.new`, panelFile);
+      await waitFor('the page to show the gauge at x 5', () =>
+        page.evaluate((name) => layout.gauges.some((g) => g.name === name && g.placed && g.placed.x === 5), moved), 3000);
+    });
+
     if (pageErrors.length) throw new Error(`the page threw: ${pageErrors.join('; ')}`);
     console.log(`serve e2e: all ${steps.length} checks passed`);
     if (clickToPicture) {
@@ -215,6 +294,7 @@ async function main() {
   } finally {
     if (browser) await browser.close();
     server.kill('SIGTERM');
+    fs.rmSync(folder, { recursive: true, force: true });
   }
 }
 

@@ -60,7 +60,7 @@ class Serve : public ::testing::Test {
 };
 
 TEST_F(Serve, ServesThePageFilesAndNothingElse) {
-  for (const char* path : {"/", "/index.html", "/panel.js", "/panel.css"}) {
+  for (const char* path : {"/", "/index.html", "/panel.js", "/editor.js", "/panel.css"}) {
     const auto answer = ask("GET", path);
     EXPECT_EQ(answer.status, 200) << path;
     EXPECT_FALSE(answer.body.empty()) << path;
@@ -491,4 +491,38 @@ TEST_F(ServeEditing, TheServerRefusesBadEditsAndASaveOverAChangedFile) {
   EXPECT_FALSE(std::filesystem::exists(path_ + ".bak"));
   ASSERT_EQ(ask("POST", "/api/revert").status, 200);
   EXPECT_NE(ask("GET", "/api/layout").body.find("switchbank!avionics"), std::string::npos) << "the file as it is now";
+}
+
+// A module file rebuilt while the panel runs is loaded anew, its gauges placed
+// again, and the aircraft's switches stay where they were.
+TEST(ServeModuleReload, ARebuiltModuleIsLoadedAgain) {
+  const auto folder = std::filesystem::path(testing::TempDir()) / ("serve_modules_" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "gauges");
+  const auto module = folder / "gauges" / "switchbank.gau";
+  std::filesystem::copy_file(std::filesystem::path(GAUGES_DIR) / "switchbank.gau", module);
+  const std::string panel = (folder / "panel.cfg").string();
+  std::ofstream(panel) << "[Window00]\nsize_mm=100,80\ngauge00=switchbank!battery, 10, 10, 40, 60\n";
+  std::ostringstream warnings;
+  host::serve::LivePanelOptions options;
+  options.watch_period = std::chrono::milliseconds(0);  // looked at by the test itself
+  host::serve::LivePanel live((folder / "gauges").string(), panel, false, warnings, options);
+  live.with_session([](host::Session& s) { s.host().tokens().set(kBatteryToken, 1); });
+  const uint64_t version = live.status().version;
+
+  // Replaced as a build does: a new file renamed over the old one.
+  std::filesystem::copy_file(std::filesystem::path(GAUGES_DIR) / "switchbank.gau", module.string() + ".new");
+  std::filesystem::last_write_time(module.string() + ".new", std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+  std::filesystem::rename(module.string() + ".new", module);
+  live.check_files();
+  EXPECT_EQ(live.status().version, version + 1) << "loaded again";
+  EXPECT_TRUE(live.status().warnings.empty());
+  ASSERT_EQ(live.gauges().size(), 1u);
+  EXPECT_EQ(live.gauges()[0].name, "switchbank!battery");
+  EXPECT_EQ(live.with_session([](host::Session& s) { return s.host().tokens().get(kBatteryToken); }), 1);
+  const auto result = live.click(live.gauges()[0].rect.x + 20, live.gauges()[0].rect.y + 45, false);
+  EXPECT_TRUE(result.answered) << "the gauge of the new module answers";
+  live.check_files();
+  EXPECT_EQ(live.status().version, version + 1) << "nothing changed since";
+  std::filesystem::remove_all(folder);
 }

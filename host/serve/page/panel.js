@@ -104,6 +104,21 @@ function showWindows(windows) {
   }
 }
 
+// What the panel file's reader warned about, and why a reload kept the panel as it was.
+let problemsKey = '';
+function showProblems(panel) {
+  const key = JSON.stringify([panel.error, panel.warnings]);
+  if (key === problemsKey) return;
+  problemsKey = key;
+  document.getElementById('problems').hidden = !panel.error && panel.warnings.length === 0;
+  document.getElementById('loaderror').textContent = panel.error;
+  document.getElementById('warnings').replaceChildren(...panel.warnings.map((w) => {
+    const item = document.createElement('li');
+    item.textContent = `${w.file.split('/').pop()}:${w.line}: ${w.message}`;
+    return item;
+  }));
+}
+
 function showEvents(events) {
   const newest = events.length ? events[0].serial : 0;
   if (newest === shown.lastEventSerial) return;
@@ -129,6 +144,7 @@ let layout = { gauges: [], windows: [] };
 let layoutKey = '';
 async function refreshLayout() {
   layout = await (await fetch('/api/layout')).json();
+  document.dispatchEvent(new CustomEvent('panellayout'));
 }
 
 function windowAt(point) {
@@ -188,6 +204,7 @@ async function stateLoop() {
         layoutKey = key;
         await refreshLayout();
       }
+      showProblems(state.panel);
       document.dispatchEvent(new CustomEvent('panelstate', { detail: state }));
       // What a tooltip says moves with the aircraft: ask again now and then.
       if (pointer && performance.now() - lastTooltipAt > 500) {

@@ -1,0 +1,272 @@
+// Edit mode of the live panel page: gauges are selected, moved and sized over
+// the running picture, in their window's own units; every change goes to the
+// server as one gauge line, is shown at once, and is written to the panel
+// file only by Save. Uses panel.js's layout, zoom and picture.
+'use strict';
+
+const editBox = document.getElementById('edit');
+const editLayer = document.getElementById('editlayer');
+const editorPanel = document.getElementById('editor');
+const gaugeLineText = document.getElementById('gaugeline');
+const editMessage = document.getElementById('editmessage');
+const paletteSelect = document.getElementById('palette');
+const buttons = Object.fromEntries(['undo', 'redo', 'delete', 'save', 'revert', 'add'].map((id) => [id, document.getElementById(id)]));
+
+const kSnapPixels = 5;  // on screen: edges and centres this close line up
+let panelVersion = 0;
+let selected = null;  // { window, number }
+let drag = null;
+
+// Edits reach the server one after another, each naming the panel version it was made on.
+let edits = Promise.resolve();
+function sendEdit(path, params = '') {
+  edits = edits.then(async () => {
+    const response = await fetch(`${path}?version=${panelVersion}${params}`, { method: 'POST' });
+    const text = await response.text();
+    if (!response.ok) {
+      say(text.trim(), true);
+      return null;
+    }
+    const answer = JSON.parse(text);
+    if (answer.version) panelVersion = Math.max(panelVersion, answer.version);
+    if (answer.saved) say(answer.saved, false);
+    return answer;
+  }).catch((error) => say(`not sent: ${error.message}`, true));
+  return edits;
+}
+
+function say(text, refused) {
+  editMessage.textContent = text;
+  editMessage.className = refused ? 'refused' : '';
+}
+
+const windowOf = (g) => layout.windows.find((w) => w.index === g.window);
+const editable = () => layout.gauges.filter((g) => g.number !== undefined && g.line > 0 && g.placed);
+const selectedGauge = () => selected && editable().find((g) => g.window === selected.window && g.number === selected.number);
+
+// The value of a gauge line: MODULE!GAUGE, X, Y[, W[, H[, PARAMETER]]].
+function lineValue(g, x, y, width, height) {
+  const fields = [`${g.module}!${g.gauge}`, x, y];
+  const parameter = g.placed.parameter;
+  if (width !== null || height !== null || parameter) fields.push(width ?? '');
+  if (height !== null || parameter) fields.push(height ?? '');
+  if (parameter) fields.push(parameter);
+  return fields.join(', ');
+}
+
+function setLine(g, x, y, width, height) {
+  return sendEdit('/api/edit', `&window=${g.window}&set=${g.number}&value=${encodeURIComponent(lineValue(g, x, y, width, height))}`);
+}
+
+function drawOutlines() {
+  editLayer.replaceChildren();
+  if (editLayer.hidden) return;
+  for (const g of editable()) {
+    const box = document.createElement('div');
+    box.className = 'gauge';
+    box.dataset.gauge = g.name;
+    place(box, g.x, g.y, g.width, g.height);
+    box.addEventListener('mousedown', (event) => startDrag(event, g, null));
+    const isSelected = selected && g.window === selected.window && g.number === selected.number;
+    if (isSelected) {
+      box.classList.add('selected');
+      for (const corner of ['nw', 'ne', 'sw', 'se']) {
+        const handle = document.createElement('div');
+        handle.className = 'handle';
+        handle.dataset.corner = corner;
+        handle.style.left = corner[1] === 'w' ? '0' : '100%';
+        handle.style.top = corner[0] === 'n' ? '0' : '100%';
+        handle.style.cursor = `${corner}-resize`;
+        handle.addEventListener('mousedown', (event) => startDrag(event, g, corner));
+        box.append(handle);
+      }
+    }
+    editLayer.append(box);
+  }
+  const g = selectedGauge();
+  gaugeLineText.textContent = g ? `${g.line_text}\n(line ${g.line}, window ${g.window}: ${g.units.width.toFixed(1)} x ${g.units.height.toFixed(1)} units)`
+    : 'select a gauge: drag to move, a corner to size (Shift: any shape), arrows nudge (Shift: by 10)';
+}
+
+// Picture pixels to the layer's CSS pixels.
+function place(element, x, y, width, height) {
+  element.style.left = `${x * zoom}px`;
+  element.style.top = `${y * zoom}px`;
+  element.style.width = `${width * zoom}px`;
+  element.style.height = `${height * zoom}px`;
+}
+
+// The nearest of `candidates` to any of `edges` within `reach`: the shift that lines them up.
+function snap(edges, candidates, reach) {
+  let best = null;
+  for (const edge of edges) {
+    for (const c of candidates) {
+      const shift = c - edge;
+      if (Math.abs(shift) <= reach && (best === null || Math.abs(shift) < Math.abs(best))) best = shift;
+    }
+  }
+  return best ?? 0;
+}
+
+function startDrag(event, g, corner) {
+  if (event.button !== 0) return;
+  event.preventDefault();
+  event.stopPropagation();
+  selected = { window: g.window, number: g.number };
+  const w = windowOf(g);
+  const others = editable().filter((o) => o.window === g.window && o.number !== g.number);
+  drag = {
+    g, w, corner, others, moved: false,
+    startX: event.clientX, startY: event.clientY,
+    x: g.placed.x ?? 0, y: g.placed.y ?? 0, width: g.units.width, height: g.units.height,
+    result: null,
+  };
+  drawOutlines();
+}
+
+window.addEventListener('mousemove', (event) => {
+  if (!drag) return;
+  const { g, w, corner } = drag;
+  const dx = (event.clientX - drag.startX) / zoom / w.scale_x;
+  const dy = (event.clientY - drag.startY) / zoom / w.scale_y;
+  if (Math.abs(event.clientX - drag.startX) + Math.abs(event.clientY - drag.startY) > 2) drag.moved = true;
+  const reachX = kSnapPixels / zoom / w.scale_x, reachY = kSnapPixels / zoom / w.scale_y;
+  const xs = drag.others.flatMap((o) => [o.units.x, o.units.x + o.units.width, o.units.x + o.units.width / 2]);
+  const ys = drag.others.flatMap((o) => [o.units.y, o.units.y + o.units.height, o.units.y + o.units.height / 2]);
+  let { x, y, width, height } = drag;
+  if (!corner) {
+    x += dx;
+    y += dy;
+    x += snap([x, x + width, x + width / 2], xs, reachX);
+    y += snap([y, y + height, y + height / 2], ys, reachY);
+  } else {
+    const west = corner[1] === 'w', north = corner[0] === 'n';
+    let right = x + width, bottom = y + height;
+    if (west) x += dx; else right += dx;
+    if (north) y += dy; else bottom += dy;
+    if (west) x += snap([x], xs, reachX); else right += snap([right], xs, reachX);
+    width = Math.max(1, right - x);
+    if (event.shiftKey) {
+      if (north) y += snap([y], ys, reachY); else bottom += snap([bottom], ys, reachY);
+      height = Math.max(1, bottom - y);
+    } else {
+      height = width * drag.height / drag.width;  // the gauge keeps its proportions
+      if (north) y = drag.y + drag.height - height;
+    }
+  }
+  x = Math.round(x);
+  y = Math.round(y);
+  width = Math.round(width);
+  height = Math.round(height);
+  drag.result = { x, y, width, height, shape: Boolean(corner && event.shiftKey) };
+  const box = editLayer.querySelector('.gauge.selected');
+  if (box) place(box, w.x + x * w.scale_x, w.y + y * w.scale_y, width * w.scale_x, height * w.scale_y);
+  gaugeLineText.textContent = `${g.name}: ${x}, ${y}, ${width} x ${height} units`;
+});
+
+window.addEventListener('mouseup', () => {
+  if (!drag) return;
+  const { g, corner, result, moved } = drag;
+  drag = null;
+  if (!moved || !result) return;
+  const p = g.placed;
+  if (!corner) {
+    setLine(g, result.x, result.y, p.width, p.height);
+  } else {
+    // Sized with its proportions kept, a line without a height still needs none.
+    const height = result.shape || p.height !== null ? result.height : null;
+    setLine(g, result.x, result.y, result.width, height);
+  }
+});
+
+function nudge(dx, dy) {
+  const g = selectedGauge();
+  if (g) setLine(g, (g.placed.x ?? 0) + dx, (g.placed.y ?? 0) + dy, g.placed.width, g.placed.height);
+}
+
+function removeSelected() {
+  const g = selectedGauge();
+  if (!g) return;
+  selected = null;
+  sendEdit('/api/edit', `&window=${g.window}&remove=${g.number}`);
+}
+
+function addGauge() {
+  if (!paletteSelect.value) return;
+  const g = selectedGauge();
+  const target = g ? g.window : (layout.windows[0] ? layout.windows[0].index : 0);
+  sendEdit('/api/edit', `&window=${target}&add=${encodeURIComponent(`${paletteSelect.value}, 10, 10`)}`);
+}
+
+async function fillPalette() {
+  if (paletteSelect.options.length) return;
+  const { gauges } = await (await fetch('/api/palette')).json();
+  const groups = new Map();
+  for (const g of gauges) {
+    if (!groups.has(g.module)) {
+      const group = document.createElement('optgroup');
+      group.label = g.module;
+      groups.set(g.module, group);
+      paletteSelect.append(group);
+    }
+    const option = document.createElement('option');
+    option.value = `${g.module}!${g.gauge}`;
+    option.textContent = `${g.gauge} (width ${g.default_width})`;
+    groups.get(g.module).append(option);
+  }
+}
+
+editBox.addEventListener('change', () => {
+  editLayer.hidden = !editBox.checked;
+  editorPanel.hidden = !editBox.checked;
+  if (editBox.checked) fillPalette();
+  drawOutlines();
+});
+document.addEventListener('panellayout', drawOutlines);
+zoomSelect.addEventListener('change', drawOutlines);
+document.addEventListener('panelstate', (event) => {
+  const panel = event.detail.panel;
+  panelVersion = Math.max(panelVersion, panel.version);
+  buttons.undo.disabled = !panel.can_undo;
+  buttons.redo.disabled = !panel.can_redo;
+  buttons.save.disabled = !panel.modified;
+  buttons.revert.hidden = !panel.changed_on_disk;
+  if (panel.changed_on_disk) say('The panel file changed on disk while you edited it: Save would overwrite that edit and is refused.', true);
+});
+
+buttons.undo.addEventListener('click', () => sendEdit('/api/undo'));
+buttons.redo.addEventListener('click', () => sendEdit('/api/redo'));
+buttons.delete.addEventListener('click', removeSelected);
+buttons.save.addEventListener('click', () => sendEdit('/api/save'));
+buttons.revert.addEventListener('click', () => sendEdit('/api/revert'));
+buttons.add.addEventListener('click', addGauge);
+editLayer.addEventListener('mousedown', (event) => {
+  if (event.target === editLayer) {
+    selected = null;
+    drawOutlines();
+  }
+});
+
+const kKeys = {
+  ArrowLeft: (step) => nudge(-step, 0),
+  ArrowRight: (step) => nudge(step, 0),
+  ArrowUp: (step) => nudge(0, -step),
+  ArrowDown: (step) => nudge(0, step),
+  Delete: removeSelected,
+  Backspace: removeSelected,
+};
+document.addEventListener('keydown', (event) => {
+  if (!editBox.checked || event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) return;
+  const key = event.key.toLowerCase();
+  if (event.ctrlKey || event.metaKey) {
+    const command = { z: event.shiftKey ? '/api/redo' : '/api/undo', y: '/api/redo', s: '/api/save' }[key];
+    if (!command) return;
+    event.preventDefault();
+    sendEdit(command);
+    return;
+  }
+  const action = kKeys[event.key];
+  if (!action) return;
+  event.preventDefault();
+  action(event.shiftKey ? 10 : 1);
+});
