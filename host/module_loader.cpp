@@ -196,6 +196,7 @@ std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, PANELS
   }
 
   module->check_records();
+  if (module->pe_) module->pe_->attach();
   module->import_table_->panels = panels;
   return module;
 }

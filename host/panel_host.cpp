@@ -28,7 +28,8 @@ int icon_index_for(double value, uint32_t icon_count) {
 PanelHost::PanelHost(std::string gauges_dir) : gauges_dir_(std::move(gauges_dir)) { active_host_ = this; }
 
 PanelHost::~PanelHost() {
-  for (auto& instance : instances_) instance->gauge->header->kill();
+  active_host_ = this;  // another host may have come and gone since this one last ran
+  for (auto& instance : instances_) into_module([&] { instance->gauge->header->kill(); });
   instances_.clear();
   all_images_ = {};  // nothing a module hands over while it unloads is followed
   known_strings_ = {};

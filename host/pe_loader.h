@@ -1,5 +1,7 @@
 // Loads a shipped 32-bit Windows module into this 32-bit Linux process: maps
-// its sections, applies its relocations, resolves its imports against
+// its sections with the rights their characteristics give (a fault in them
+// ends the host with a message naming the module and the address), applies
+// its relocations, resolves its imports against
 // stand-ins written for exactly what the modules import, gives the thread a
 // thread information block, and calls its entry point.
 #pragma once
@@ -18,9 +20,12 @@ class PeModule {
     bool executable, writable;
   };
 
-  // Throws LoadError naming the file and the cause.
+  // Maps the image with each section's rights, relocated and its imports
+  // resolved; no module code runs yet. Throws LoadError naming the file and the cause.
   static std::unique_ptr<PeModule> load(const std::string& path);
-  ~PeModule();  // tells the module it is detached, then unmaps it
+  // Calls the entry point: once the host has checked the module's records.
+  void attach();
+  ~PeModule();  // tells the module it is detached, if it was attached, then unmaps it
   PeModule(const PeModule&) = delete;
   PeModule& operator=(const PeModule&) = delete;
 
