@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,20 @@ inline std::vector<std::string_view> split_commas(std::string_view text) {
     if (comma == std::string_view::npos) return fields;
     text.remove_prefix(comma + 1);
   }
+}
+
+// The number after PREFIX in a lower-case name, one to four digits:
+// ("gauge07", "gauge") gives 7.
+inline std::optional<int> number_after(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return std::nullopt;
+  const std::string_view digits = name.substr(prefix.size());
+  if (digits.empty() || digits.size() > 4) return std::nullopt;
+  int number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  return number;
 }
 
 // Calls `line(number, text)` for every line, numbered from 1, a leading UTF-8

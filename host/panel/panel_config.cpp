@@ -31,6 +31,7 @@ constexpr std::string_view kWindowKeysNotRead[] = {
     "transparent", "file_night", "file_lit", "file_1024_night", "file_1024_lit"};
 
 using cfg::lower;
+using cfg::number_after;
 using cfg::split_commas;
 using cfg::strip_comment;
 using cfg::trim;
@@ -41,19 +42,6 @@ std::string numbered_name(const char* pattern, int number) {
   char name[32];
   std::snprintf(name, sizeof name, pattern, number);
   return name;
-}
-
-// The number after PREFIX in a lower-case name: ("gauge07", "gauge") gives 7.
-std::optional<int> number_after(std::string_view name, std::string_view prefix) {
-  if (!name.starts_with(prefix)) return std::nullopt;
-  const std::string_view digits = name.substr(prefix.size());
-  if (digits.empty() || digits.size() > 4) return std::nullopt;
-  int number = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + (c - '0');
-  }
-  return number;
 }
 
 // An integer in [low, high], or nullopt with `problem` saying why not.

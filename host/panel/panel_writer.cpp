@@ -15,25 +15,17 @@
 
 #include "file_reading.h"
 #include "output_file.h"
+#include "panel/cfg_text.h"
 
 namespace host {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return out;
-}
+using cfg::is_blank;
+using cfg::lower;
+using cfg::number_after;
+using cfg::trim;
 
 std::string numbered(const char* pattern, int number) {
   char text[32];
@@ -42,19 +34,6 @@ std::string numbered(const char* pattern, int number) {
 }
 
 std::string window_name(int index) { return numbered("[Window%02d]", index); }
-
-// The number after PREFIX in a lower-case name, as the reader takes it: one to four digits.
-std::optional<int> number_after(std::string_view name, std::string_view prefix) {
-  if (!name.starts_with(prefix)) return std::nullopt;
-  const std::string_view digits = name.substr(prefix.size());
-  if (digits.empty() || digits.size() > 4) return std::nullopt;
-  int number = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + (c - '0');
-  }
-  return number;
-}
 
 // What the reader sees in one line.
 struct LineInfo {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "aircraft_folder.h"
+#include "picture.h"
 #include "render/renderer.h"
 #include "session.h"
 
@@ -15,17 +16,7 @@ namespace {
 using test_support::AircraftFolder;
 using test_support::BmpDepth;
 
-struct Picture {
-  cairo_surface_t* surface;
-  explicit Picture(cairo_surface_t* s) : surface(s) { cairo_surface_flush(s); }
-  ~Picture() { cairo_surface_destroy(surface); }
-  int width() const { return cairo_image_surface_get_width(surface); }
-  int height() const { return cairo_image_surface_get_height(surface); }
-  uint32_t at(int x, int y) const {
-    const auto* row = cairo_image_surface_get_data(surface) + size_t(y) * size_t(cairo_image_surface_get_stride(surface));
-    return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
-  }
-};
+using test_support::Picture;
 
 constexpr uint32_t kUpper = 0x305070, kLower = 0x806040, kFill = 0x101010;  // background_color=16,16,16
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "picture.h"
 #include "render/renderer.h"
 #include "session.h"
 
@@ -14,28 +15,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct Picture {
-  cairo_surface_t* surface;
-  explicit Picture(cairo_surface_t* s) : surface(s) { cairo_surface_flush(s); }
-  ~Picture() { cairo_surface_destroy(surface); }
-  int width() const { return cairo_image_surface_get_width(surface); }
-  int height() const { return cairo_image_surface_get_height(surface); }
-  uint32_t at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width() || y >= height()) return 0;
-    const auto* row = cairo_image_surface_get_data(surface) + size_t(y) * size_t(cairo_image_surface_get_stride(surface));
-    return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
-  }
-  // Mean channel value over the middle of the picture, inside any dial.
-  double brightness() const {
-    double sum = 0;
-    for (int y = height() / 4; y < height() * 3 / 4; ++y)
-      for (int x = width() / 4; x < width() * 3 / 4; ++x) {
-        const uint32_t p = at(x, y);
-        sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
-      }
-    return sum / (width() / 2 * (height() / 2));
-  }
-};
+using test_support::Picture;
 
 Picture draw(host::Renderer& renderer, const host::GaugeInstance& gauge, double scale = 1.0, bool night = false) {
   const auto [w, h] = renderer.native_size(gauge);
