@@ -112,8 +112,7 @@ void Session::shape_windows(const PanelConfig& config, bool strict, std::ostream
     for (const MissingGauge& m : missing_) {
       if (m.window != window.index) continue;
       const Placement& p = m.placement;
-      gauges.push_back({double(p.x), double(p.y), p.width > 0 ? p.width : kMissingGaugeSize,
-                        p.height > 0 ? p.height : kMissingGaugeSize});
+      gauges.push_back(missing_rect(p.x, p.y, p.width, p.height));
     }
     shape.size = window_size(window, shape.background, gauges);
     shape.too_large = window.too_large;

@@ -11,6 +11,11 @@ UnitRect placed_rect(int x, int y, int width, int height, int native_w, int nati
   return {double(x), double(y), w, h};
 }
 
+UnitRect missing_rect(int x, int y, int width, int height) {
+  constexpr double kSide = 80;
+  return {double(x), double(y), width > 0 ? width : kSide, height > 0 ? height : kSide};
+}
+
 WindowSize window_size(const PanelWindow& window, const std::optional<WindowBackground>& background,
                        const std::vector<UnitRect>& gauges) {
   double right = 1, bottom = 1;

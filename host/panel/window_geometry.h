@@ -19,8 +19,8 @@ struct UnitRect {
 // keeps its own proportions (native_w x native_h pixels).
 UnitRect placed_rect(int x, int y, int width, int height, int native_w, int native_h, uint32_t default_width);
 
-// What a gauge that cannot be found covers: its given size, else a square.
-inline constexpr double kMissingGaugeSize = 80;
+// What a gauge that cannot be found covers: its given size, else an 80 unit square.
+UnitRect missing_rect(int x, int y, int width, int height);
 
 // The window's width and height in its own units: size_mm when it gives both;
 // a single width takes its height from the background's aspect, or else the

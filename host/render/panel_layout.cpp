@@ -84,8 +84,7 @@ void lay_out_window(Session& session, Renderer& renderer, const PanelWindow& con
   for (const MissingGauge& m : session.missing_gauges()) {
     if (m.window != config.index) continue;
     const Placement& p = m.placement;
-    window.missing.push_back({&m, to_picture({double(p.x), double(p.y), p.width > 0 ? p.width : kMissingGaugeSize,
-                                             p.height > 0 ? p.height : kMissingGaugeSize})});
+    window.missing.push_back({&m, to_picture(missing_rect(p.x, p.y, p.width, p.height))});
   }
 }
 }  // namespace
