@@ -14,7 +14,9 @@
 #include "modfile/inspect.h"
 #include "nearest_name.h"
 #include "output_file.h"
+#include "panel/aircraft_folder.h"
 #include "panel/panel_check.h"
+#include "panel/window_choice.h"
 #ifndef PANELHOST_NO_DRAWING
 #include "render/renderer.h"
 #include "serve/serve_command.h"
@@ -30,7 +32,10 @@ namespace {
 
 const Option kGauges{"--gauges", "DIR", "where modules are looked up as MODULE.gau\n(default: the gauges folder of this build)",
                      check_gauges_folder};
-const Option kPanel{"--panel", "FILE", "the panel configuration (default: the demo panel)", check_readable_file};
+const Option kPanel{"--panel", "PATH",
+                    "the panel: its panel.cfg, its folder, or an aircraft folder\n(default: the demo panel; with --aircraft alone, that aircraft's)",
+                    check_existing_path};
+const Option kVariant{"--variant", "N", "the aircraft's [fltsim.N] whose panel is read (default 0)", check_whole_number<0, 9999>};
 const Option kStrict{"--strict", "", "panel file warnings are errors"};
 const Option kNight{"--night", "", "panel lighting conditions of night: only lit gauges glow"};
 const Option kOut{"--out", "FILE.png", "where to write the picture (default: panel.png)", check_picture_path};
@@ -43,12 +48,19 @@ const Option kGallery{"--gallery", "",
                       "instead of a panel, every gauge of every module in the\ngauges folder once, labelled MODULE!GAUGE"};
 const Option kPort{"--port", "N", "the port to listen on (default 8080; 0: any free port)", check_whole_number<0, 65535>};
 const Option kWindow{"--window", "N", "the [WindowNN] section to edit, 0 to 63", check_whole_number<0, 63>};
+const Option kEditVCockpit{"--vcockpit", "N", "instead, the [VCockpitNN] section to edit, 0 to 99", check_whole_number<0, 99>};
+const Option kDrawWindow{"--window", "N",
+                         "draw window N, visible at load or not: NN of [WindowNN] or\nits ident; repeatable (default: the windows visible at load)",
+                         check_not_empty};
+const Option kAllWindows{"--all-windows", "", "draw every 2D window, visible at load or not"};
+const Option kDrawVCockpit{"--vcockpit", "N", "draw [VCockpitNN]'s texture at its pixel_size, after the\nwindows (and the screen); repeatable",
+                           check_whole_number<0, 99>};
 const Option kBackup{"--backup", "", "keep the file as it was as PANEL.cfg.bak"};
 const Option kScreen{"--screen", "WxH",
                      "lay the windows out as the simulator shows them on a screen\nof W x H pixels (default: side by side at their own size)",
                      check_screen_size};
 const Option kAircraft{"--aircraft", "FILE",
-                       "the aircraft.cfg behind the panel (default: the one beside\nthe panel's folder, else the built-in aircraft)",
+                       "the aircraft.cfg behind the panel (default: the aircraft\nfolder's, or the one beside the panel's folder, else the\nbuilt-in aircraft)",
                        check_readable_file};
 const Option kGuide{"--guide", "", "instead, the panel author's guide: what every gauge shows,\nits clicks and tooltips, and a ready gaugeNN= line"};
 
@@ -72,8 +84,9 @@ int inspect(const Arguments& a, std::ostream& out, std::ostream& err) {
 }
 
 int edit(const Arguments& a, std::ostream& out, std::ostream& err) {
-  if (!a.has("--window")) {
-    err << "panelhost edit: --window N is needed: which [WindowNN] to edit\n";
+  if (a.has("--window") == a.has("--vcockpit")) {
+    err << "panelhost edit: " << (a.has("--window") ? "--window and --vcockpit: give one of them" : "--window N is needed (or --vcockpit N)")
+        << ": which [WindowNN] or [VCockpitNN] to edit\n";
     return 2;
   }
   const std::vector<std::string>& operands = a.operands();
@@ -81,8 +94,19 @@ int edit(const Arguments& a, std::ostream& out, std::ostream& err) {
     err << "panelhost edit: no gauge line given: gaugeNN=MODULE!GAUGE, X, Y to set one, gaugeNN= to remove one\n";
     return 2;
   }
-  return edit_panel({operands[0], int(a.number("--window", 0)), a.has("--backup"), {operands.begin() + 1, operands.end()}},
-                    out, err);
+  EditRequest request{operands[0], int(a.number("--window", 0)), a.has("--backup"), {operands.begin() + 1, operands.end()},
+                      a.text("--gauges", default_gauges_dir())};
+  if (a.has("--vcockpit")) request.window = kVCockpitSurface + int(a.number("--vcockpit", 0));
+  return edit_panel(request, out, err);
+}
+
+// The panel a verb reads: --panel, else with --aircraft that aircraft's own panel, else the demo panel.
+std::string panel_path(const Arguments& a) { return a.text("--panel", a.has("--aircraft") ? "" : PANELHOST_DEMO_PANEL); }
+
+PanelLoadOptions load_options(const Arguments& a) {
+  PanelLoadOptions options(a.has("--strict"), a.text("--aircraft", ""));
+  if (a.has("--variant")) options.variant = int(a.number("--variant", 0));
+  return options;
 }
 
 // The panel's problems as an author would fix them: the load's warnings and
@@ -92,7 +116,9 @@ int check(const Arguments& a, std::ostream& out, std::ostream& err) {
   try {
     Session session(a.text("--gauges", default_gauges_dir()));
     std::ostringstream ignored;  // the warnings are listed below with the rest
-    session.load_panel(path, {false, a.text("--aircraft", "")}, ignored);
+    session.load_panel(path, load_options(a), ignored);
+    const PanelConfig& config = *session.panel();
+    if (session.panel_chain().size() > 1) out << path << ": note: an alias: " << show_chain(session.panel_chain()) << "\n";
     std::vector<PanelWarning> problems = session.warnings();
     const std::vector<PanelWarning> layout = check_panel_layout(session);
     problems.insert(problems.end(), layout.begin(), layout.end());
@@ -100,9 +126,8 @@ int check(const Arguments& a, std::ostream& out, std::ostream& err) {
       return x.file == y.file ? x.line < y.line : x.file < y.file;
     });
     for (const PanelWarning& problem : problems) out << to_string(problem) << "\n";
-    size_t gauges = 0;
-    for (const PanelWindow& window : session.panel()->windows) gauges += window.gauges.size();
-    out << path << ": " << session.panel()->windows.size() << " windows, " << gauges << " gauge lines, "
+    if (const auto note = hidden_windows_note(config)) out << config.path << ": note: " << *note << "\n";
+    out << path << ": " << check_summary(config) << ", "
         << (problems.empty() ? "no problems found" : std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems"))
         << "\n";
     return problems.empty() ? 0 : 1;
@@ -125,6 +150,15 @@ void place_every_gauge(Session& session, const std::string& folder) {
   }
 }
 
+// The windows --window, --all-windows and --vcockpit ask for.
+WindowRequest window_request(const Arguments& a) {
+  WindowRequest request;
+  request.windows = a.all("--window");
+  request.all_windows = a.has("--all-windows");
+  for (const std::string& n : a.all("--vcockpit")) request.vcockpits.push_back(int(*parse_number(n)));
+  return request;
+}
+
 int render(const Arguments& a, std::ostream& out, std::ostream& err) {
   const std::string gauges = a.text("--gauges", default_gauges_dir()), output = a.text("--out", "panel.png");
   RenderOptions options;
@@ -133,21 +167,32 @@ int render(const Arguments& a, std::ostream& out, std::ostream& err) {
   options.scale = a.number("--scale", 1);
   try {
     if (auto problem = picture_path_problem(output)) throw HostError(output + ": cannot write the picture: " + *problem);
+    if (a.has("--gallery") && (a.has("--window") || a.has("--all-windows") || a.has("--vcockpit"))) {
+      throw HostError("--gallery draws every gauge, not a panel's windows: leave out --window, --all-windows and --vcockpit");
+    }
     Session session(gauges);
+    WindowChoice choice;
     if (a.has("--gallery")) {
       place_every_gauge(session, gauges);
     } else {
-      session.load_panel(a.text("--panel", PANELHOST_DEMO_PANEL), {a.has("--strict"), a.text("--aircraft", "")}, err);
+      session.load_panel(panel_path(a), load_options(a), err);
+      choice = choose_windows(*session.panel(), window_request(a));
+      if (!choice.note.empty()) err << "panelhost render: " << choice.note << "\n";
     }
     if (const double live = a.number("--live", 0); live > 0) {
       session.aircraft().go_live();
       session.host().tick(int(live / AircraftModel::kTickSeconds));
     }
     session.host().tick(int(a.number("--ticks", 60)));
+    // After the updates, which may have opened or closed a window.
+    if (!a.has("--gallery")) session.show_only(choice.windows, choice.vcockpits);
     Renderer renderer;
     if (a.has("--screen")) {
       const auto [width, height] = *parse_screen_size(a.text("--screen", ""));
       renderer.set_screen(ScreenSize{width, height});
+    }
+    if (!a.has("--gallery") && renderer.layout(session).windows.empty()) {
+      throw HostError(session.panel()->path + ": nothing to draw: every window chosen is too large to draw");
     }
     cairo_surface_t* image = a.has("--gallery") ? renderer.draw_gallery(session, options) : renderer.draw_session(session, options);
     try {
@@ -167,11 +212,19 @@ int render(const Arguments& a, std::ostream& out, std::ostream& err) {
 
 int serve(const Arguments& a, std::ostream& out, std::ostream& err) {
   serve::ServeOptions options;
-  options.panel = a.text("--panel", PANELHOST_DEMO_PANEL);
   options.gauges = a.text("--gauges", default_gauges_dir());
   options.port = int(a.number("--port", options.port));
   options.night = a.has("--night");
-  options.aircraft = a.text("--aircraft", "");
+  try {
+    // The panel file actually read, with the aircraft of the folder named.
+    const PanelLoadOptions load = load_options(a);
+    const PanelSource source = find_panel({panel_path(a), load.aircraft, load.variant});
+    options.panel = source.panel_file;
+    options.aircraft = source.aircraft_file;
+  } catch (const PanelError& e) {
+    err << "panelhost serve: " << e.what() << "\n";
+    return 2;
+  }
   if (a.has("--screen")) {
     const auto [width, height] = *parse_screen_size(a.text("--screen", ""));
     options.screen = ScreenSize{width, height};
@@ -217,9 +270,12 @@ const Verb kVerbs[] = {
      .handler = inspect},
     {.name = "render",
      .summary = "draw a panel to PNG",
-     .description = "Draws a panel file's visible windows to a PNG picture.\n",
-     .options = {&kPanel, &kOut, &kScreen, &kNight, &kTicks, &kLive, &kOutlineMouse, &kScale, &kAircraft, &kGauges, &kStrict,
-                 &kGallery},
+     .description = "Draws a panel's windows to a PNG picture: by default those visible at\n"
+                    "load; when every window is a popup, all of them; when the panel has no\n"
+                    "2D window, each virtual-cockpit texture that places a gauge (a line on\n"
+                    "stderr says so). A panel with nothing to draw writes no picture.\n",
+     .options = {&kPanel, &kVariant, &kDrawWindow, &kAllWindows, &kDrawVCockpit, &kOut, &kScreen, &kNight, &kTicks, &kLive,
+                 &kOutlineMouse, &kScale, &kAircraft, &kGauges, &kStrict, &kGallery},
      .exit_status = "0 the picture was written, 2 it was not",
      .handler = render},
     {.name = "serve",
@@ -232,32 +288,35 @@ const Verb kVerbs[] = {
                     "adds and removes gauges and saves the panel file, changing only their\n"
                     "lines (the first save keeps PANEL.cfg.bak). Serves on 127.0.0.1 only and\n"
                     "prints the address to open; Ctrl-C stops it.\n",
-     .options = {&kPanel, &kPort, &kScreen, &kNight, &kAircraft, &kGauges},
+     .options = {&kPanel, &kVariant, &kPort, &kScreen, &kNight, &kAircraft, &kGauges},
      .handler = serve},
     {.name = "check",
-     .operands = "PANEL.cfg",
+     .operands = "PANEL",
      .least_operands = 1,
      .most_operands = 1,
      .summary = "list a panel file's problems without drawing",
-     .description = "Loads a panel file as render and serve do and lists what an author would\n"
-                    "want to fix, each as FILE:LINE: lines it cannot use and keys it does not\n"
-                    "know, missing modules (with the lines that want them), gauges a module\n"
-                    "does not have (with the nearest name), backgrounds it cannot read, gauges\n"
-                    "that reach past their window's edge and gauges that overlap.\n",
-     .options = {&kGauges, &kAircraft},
+     .description = "Loads a panel (a panel.cfg, its folder or an aircraft folder) as render\n"
+                    "and serve do and lists what an author would want to fix, each as\n"
+                    "FILE:LINE: lines it cannot use and keys it does not know, missing modules\n"
+                    "(with the lines that want them), gauges a module does not have (with the\n"
+                    "nearest name), backgrounds it cannot read, gauges that reach past their\n"
+                    "window's or texture's edge and gauges that overlap. Notes (an alias\n"
+                    "followed, no window visible at load) are not problems.\n",
+     .options = {&kVariant, &kGauges, &kAircraft},
      .exit_status = "0 no problems, 1 problems found, 2 the panel file could not be read",
      .handler = check},
     {.name = "edit",
-     .operands = "PANEL.cfg LINE...",
+     .operands = "PANEL LINE...",
      .least_operands = 1,
      .most_operands = SIZE_MAX,
      .summary = "set, add or remove gauge lines, keeping every other byte",
-     .description = "Sets, adds or removes gauge lines of one window of a panel file and writes\n"
-                    "it back with every other byte as it was: comments, blank lines, spacing,\n"
-                    "key case, order, CRLF or LF line ends. The file is replaced whole or not\n"
-                    "at all (a temporary file beside it, then renamed). Each changed line is\n"
-                    "printed as FILE:LINE.\n",
-     .options = {&kWindow, &kBackup},
+     .description = "Sets, adds or removes gauge lines of one window or virtual cockpit of a\n"
+                    "panel file and writes it back with every other byte as it was: comments,\n"
+                    "blank lines, spacing, key case, order, CRLF or LF line ends. The file is\n"
+                    "replaced whole or not at all (a temporary file beside it, then renamed).\n"
+                    "PANEL may be a folder; an alias is followed and its target written. Each\n"
+                    "changed line is printed as FILE:LINE, with what check finds in it.\n",
+     .options = {&kWindow, &kEditVCockpit, &kBackup, &kGauges},
      .exit_status = "0 written, 2 refused and nothing written",
      .more_help = write_edit_line_help,
      .handler = edit},

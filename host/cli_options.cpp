@@ -62,13 +62,18 @@ std::string usage_line(const Verb& verb) {
 
 std::string Arguments::text(std::string_view option, std::string fallback) const {
   const auto found = values_.find(std::string(option));
-  return found == values_.end() ? fallback : found->second;
+  return found == values_.end() ? fallback : found->second.back();
 }
 
 double Arguments::number(std::string_view option, double fallback) const {
   const auto found = values_.find(std::string(option));
   if (found == values_.end()) return fallback;
-  return parse_number(found->second).value_or(fallback);
+  return parse_number(found->second.back()).value_or(fallback);
+}
+
+std::vector<std::string> Arguments::all(std::string_view option) const {
+  const auto found = values_.find(std::string(option));
+  return found == values_.end() ? std::vector<std::string>{} : found->second;
 }
 
 std::optional<Arguments> Verb::parse(const std::vector<std::string>& args, std::span<const Verb> others,
@@ -114,7 +119,7 @@ std::optional<Arguments> Verb::parse(const std::vector<std::string>& args, std::
         return std::nullopt;
       }
     }
-    result.values_[option_name] = value;
+    result.values_[option_name].push_back(value);
   }
   const size_t count = result.operands_.size();
   if (count < least_operands) {
@@ -177,6 +182,17 @@ std::optional<std::string> check_readable_file(const std::string& value) {
   if (!std::filesystem::exists(status)) return "cannot open " + value + ": no such file";
   if (std::filesystem::is_directory(status)) return value + " is a folder, not a file";
   if (!std::ifstream(value)) return "cannot open " + value + ": not readable";
+  return std::nullopt;
+}
+
+std::optional<std::string> check_not_empty(const std::string& value) {
+  if (value.empty()) return "expected a value, got ''";
+  return std::nullopt;
+}
+
+std::optional<std::string> check_existing_path(const std::string& value) {
+  std::error_code error;
+  if (!std::filesystem::exists(value, error)) return "cannot open " + value + ": no such file or folder";
   return std::nullopt;
 }
 

@@ -23,19 +23,22 @@ struct Option {
   ValueCheck check = nullptr;
 };
 
-// What the parser hands a verb: the options given (the last one wins when an
-// option is repeated) and the operands in order.
+// What the parser hands a verb: the options given and the operands in order.
+// An option given more than once keeps every value; text() and number() take
+// the last one.
 class Arguments {
  public:
   bool has(std::string_view option) const { return values_.count(std::string(option)) != 0; }
   std::string text(std::string_view option, std::string fallback) const;
   // Only for options whose check accepted a number.
   double number(std::string_view option, double fallback) const;
+  // Every value given, in order.
+  std::vector<std::string> all(std::string_view option) const;
   const std::vector<std::string>& operands() const { return operands_; }
 
  private:
   friend struct Verb;
-  std::map<std::string, std::string> values_;
+  std::map<std::string, std::vector<std::string>> values_;
   std::vector<std::string> operands_;
 };
 
@@ -61,6 +64,9 @@ struct Verb {
 // Checks shared by the options of every verb.
 std::optional<std::string> check_gauges_folder(const std::string& value);
 std::optional<std::string> check_readable_file(const std::string& value);
+std::optional<std::string> check_not_empty(const std::string& value);
+// A file or a folder that is there.
+std::optional<std::string> check_existing_path(const std::string& value);
 std::optional<std::string> check_picture_path(const std::string& value);
 std::optional<std::string> check_screen_size(const std::string& value);
 // "1920x1080" as {1920, 1080}; nullopt unless both are whole numbers from 1 to 16384.

@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -21,7 +22,12 @@ void Session::warn(const PanelWarning& warning, bool strict, std::ostream& out) 
 }
 
 void Session::load_panel(const std::string& path, const PanelLoadOptions& options, std::ostream& out) {
-  load_panel_config(read_panel_config(path), options, out);
+  const PanelSource source = find_panel({path, options.aircraft, options.variant});
+  PanelLoadOptions found = options;
+  found.aircraft = source.aircraft_file;
+  found.aircraft_beside = false;
+  load_panel_config(read_panel_config(source.panel_file), found, out);
+  panel_chain_ = source.chain;
 }
 
 void Session::clear_panel(bool unload_modules) {
@@ -30,6 +36,7 @@ void Session::clear_panel(bool unload_modules) {
   warnings_.clear();
   shapes_.clear();
   visible_.clear();
+  vcockpit_shown_.clear();
   missing_.clear();
 }
 
@@ -44,8 +51,10 @@ void Session::load_panel_config(PanelConfig config, const PanelLoadOptions& opti
     if (visible_.size() <= size_t(window.index)) visible_.resize(size_t(window.index) + 1, false);
     visible_[size_t(window.index)] = window.visible && !shapes_[i].too_large;
   }
+  vcockpit_shown_.clear();
   panel_ = std::move(config);
-  const std::string aircraft = options.aircraft.empty() ? aircraft_config_beside(path) : options.aircraft;
+  panel_chain_ = {path};
+  const std::string aircraft = options.aircraft.empty() && options.aircraft_beside ? aircraft_config_beside(path) : options.aircraft;
   if (take_aircraft && !aircraft.empty()) load_aircraft(aircraft, options.strict, out);
 }
 
@@ -63,20 +72,28 @@ void Session::place_gauges(const PanelConfig& config, bool strict, std::ostream&
     std::string message;
   };
   std::map<std::string, Missing> missing_modules;  // by the module name as written
-  for (const PanelWindow& window : config.windows) {
-    for (const GaugePlacement& placement : window.gauges) {
-      const Placement where{window.index, placement.x.value_or(0), placement.y.value_or(0), placement.width.value_or(0),
-                            placement.height.value_or(0), placement.line, placement.number};
-      try {
-        host_.place(placement.module, placement.gauge).placement = where;
-      } catch (const ModuleNotFound& e) {
-        Missing& missing = missing_modules[placement.module];
-        if (missing.lines.empty()) missing.first_line = placement.line, missing.message = e.what();
-        missing.lines.push_back(placement.line);
-        missing_.push_back({window.index, where, printable(placement.module + "!" + placement.gauge)});
-      } catch (const std::runtime_error& e) {  // a gauge that is not there, a module that does not load
-        warn({config.path, placement.line, e.what()}, strict, out);
-        missing_.push_back({window.index, where, printable(placement.module + "!" + placement.gauge)});
+  const auto where = [](const PanelWindow& window, const GaugePlacement& placement) {
+    return Placement{window.surface(), placement.x.value_or(0), placement.y.value_or(0), placement.width.value_or(0),
+                     placement.height.value_or(0), placement.line, placement.number};
+  };
+  // The windows' gauges first, so that their handles are numbered as without the virtual cockpits.
+  for (const auto* sections : {&config.windows, &config.vcockpits}) {
+    for (const PanelWindow& window : *sections) {
+      for (const GaugePlacement& placement : window.gauges) {
+        try {
+          host_.place(placement.module, placement.gauge).placement = where(window, placement);
+        } catch (const ModuleNotFound& e) {
+          Missing& missing = missing_modules[placement.module];
+          if (missing.lines.empty()) missing.first_line = placement.line, missing.message = e.what();
+          missing.lines.push_back(placement.line);
+          missing_.push_back({window.surface(), where(window, placement), printable(placement.module + "!" + placement.gauge), false, e.what()});
+        } catch (const std::runtime_error& e) {  // a gauge that is not there, a module that does not load
+          warn({config.path, placement.line, e.what()}, strict, out);
+          missing_.push_back({window.surface(), where(window, placement), printable(placement.module + "!" + placement.gauge), false, e.what()});
+        }
+      }
+      for (const GaugePlacement& html : window.html_gauges) {
+        missing_.push_back({window.surface(), where(window, html), printable(html.gauge), true, {}});
       }
     }
   }
@@ -96,7 +113,11 @@ void Session::place_gauges(const PanelConfig& config, bool strict, std::ostream&
 void Session::shape_windows(const PanelConfig& config, bool strict, std::ostream& out) {
   const std::string folder = std::filesystem::path(config.path).parent_path().string();
   shapes_.clear();
-  for (const PanelWindow& window : config.windows) {
+  std::vector<const PanelWindow*> sections;
+  for (const PanelWindow& window : config.windows) sections.push_back(&window);
+  for (const PanelWindow& vcockpit : config.vcockpits) sections.push_back(&vcockpit);
+  for (const PanelWindow* section : sections) {
+    const PanelWindow& window = *section;
     WindowShape shape;
     if (!window.background.empty()) {
       std::string problem;
@@ -105,23 +126,24 @@ void Session::shape_windows(const PanelConfig& config, bool strict, std::ostream
     }
     std::vector<UnitRect> gauges;
     for (const auto& g : host_.instances()) {
-      if (g->placement.window != window.index) continue;
+      if (g->placement.window != window.surface()) continue;
       const Placement& p = g->placement;
       gauges.push_back(placed_rect(p.x, p.y, p.width, p.height, g->width, g->height, g->gauge->header->default_width_mm));
     }
     for (const MissingGauge& m : missing_) {
-      if (m.window != window.index) continue;
+      if (m.window != window.surface()) continue;
       const Placement& p = m.placement;
       gauges.push_back(missing_rect(p.x, p.y, p.width, p.height));
     }
     shape.size = window_size(window, shape.background, gauges);
+    shape.pixels = window.vcockpit() && window.pixel_size ? WindowSize{(*window.pixel_size)[0], (*window.pixel_size)[1]} : shape.size;
     shape.too_large = window.too_large;
     if (!shape.too_large && (shape.size.width > kMaxWindowSide || shape.size.height > kMaxWindowSide)) {
       shape.too_large = true;
       warn({config.path, window.size_line ? window.size_line : window.line,
-            "[Window" + std::string(window.index < 10 ? "0" : "") + std::to_string(window.index) + "] would be " +
-                std::to_string(shape.size.width) + " x " + std::to_string(shape.size.height) + " units, larger than " +
-                std::to_string(kMaxWindowSide) + " a side; this window is not drawn"},
+            window.section() + " would be " + std::to_string(shape.size.width) + " x " + std::to_string(shape.size.height) +
+                " units, larger than " + std::to_string(kMaxWindowSide) + " a side; this " +
+                (window.vcockpit() ? "texture" : "window") + " is not drawn"},
            strict, out);
     }
     shapes_.push_back(std::move(shape));
@@ -134,6 +156,22 @@ void Session::set_window_visible(size_t window, bool visible) {
     if (size_t(panel_->windows[i].index) == window && shapes_[i].too_large) return;  // never drawn
   }
   visible_[window] = visible;
+}
+
+void Session::set_vcockpit_shown(size_t vcockpit, bool shown) {
+  if (!panel_) return;
+  for (size_t i = 0; i < panel_->vcockpits.size(); ++i) {
+    if (size_t(panel_->vcockpits[i].index) != vcockpit || vcockpit_shape(i).too_large) continue;
+    if (vcockpit_shown_.size() <= vcockpit) vcockpit_shown_.resize(vcockpit + 1, false);
+    vcockpit_shown_[vcockpit] = shown;
+  }
+}
+
+void Session::show_only(const std::vector<int>& windows, const std::vector<int>& vcockpits) {
+  if (!panel_) return;
+  const auto listed = [](const std::vector<int>& list, int index) { return std::find(list.begin(), list.end(), index) != list.end(); };
+  for (const PanelWindow& window : panel_->windows) set_window_visible(size_t(window.index), listed(windows, window.index));
+  for (const PanelWindow& vcockpit : panel_->vcockpits) set_vcockpit_shown(size_t(vcockpit.index), listed(vcockpits, vcockpit.index));
 }
 
 void Session::toggle_window(uint32_t ident) {

@@ -8,8 +8,10 @@
 namespace host {
 
 namespace {
+// A gauge line and where it lies in its window's units.
 struct Placed {
   const GaugePlacement* line;
+  bool html;
   UnitRect rect;
 };
 
@@ -19,10 +21,66 @@ std::string units(double value) {
   return text;
 }
 
-std::string gauge_key(const GaugePlacement& g) {
-  char key[16];
-  std::snprintf(key, sizeof key, "gauge%02d", g.number);
-  return key;
+// "gauge03 lubepress!oil_pressure", "htmlgauge00 Gauges/Radio.html"
+std::string name_of(const Placed& p) {
+  char key[24];
+  std::snprintf(key, sizeof key, p.html ? "htmlgauge%02d" : "gauge%02d", p.line->number);
+  return std::string(key) + " " + (p.html ? p.line->gauge : p.line->module + "!" + p.line->gauge);
+}
+
+std::string count(size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+
+// The section's lines that have a place: placed gauges, and the others that give their width and height.
+std::vector<Placed> placed_lines(Session& session, const PanelWindow& window) {
+  std::vector<Placed> placed;
+  const auto unplaced = [&](const GaugePlacement& line, bool html) {
+    if (!line.width || !line.height) return;
+    for (const MissingGauge& m : session.missing_gauges()) {
+      const Placement& p = m.placement;
+      if (m.window == window.surface() && p.line == line.line) placed.push_back({&line, html, missing_rect(p.x, p.y, p.width, p.height)});
+    }
+  };
+  for (const GaugePlacement& line : window.gauges) {
+    bool found = false;
+    for (const auto& gauge : session.host().instances()) {
+      const Placement& p = gauge->placement;
+      if (p.window != window.surface() || p.line != line.line) continue;
+      placed.push_back({&line, false, placed_rect(p.x, p.y, p.width, p.height, gauge->width, gauge->height,
+                                                  gauge->gauge->header->default_width_mm)});
+      found = true;
+    }
+    if (!found) unplaced(line, false);
+  }
+  for (const GaugePlacement& line : window.html_gauges) unplaced(line, true);
+  return placed;
+}
+
+void check_section(Session& session, const PanelWindow& window, WindowSize size, std::vector<PanelWarning>& problems) {
+  const std::string& path = session.panel()->path;
+  const std::vector<Placed> placed = placed_lines(session, window);
+  for (const Placed& p : placed) {
+    const UnitRect& r = p.rect;
+    if (r.x < 0 || r.y < 0 || r.x + r.width > size.width || r.y + r.height > size.height) {
+      problems.push_back({path, p.line->line,
+                          name_of(p) + " (" + units(r.x) + ", " + units(r.y) + ", " + units(r.width) + " x " + units(r.height) +
+                              ") reaches past its " + (window.vcockpit() ? "texture's" : "window's") + " edge (" +
+                              std::to_string(size.width) + " x " + std::to_string(size.height) + ")"});
+    }
+  }
+  for (size_t a = 0; a < placed.size(); ++a) {
+    for (size_t b = a + 1; b < placed.size(); ++b) {
+      const UnitRect &ra = placed[a].rect, &rb = placed[b].rect;
+      const double across = std::min(ra.x + ra.width, rb.x + rb.width) - std::max(ra.x, rb.x);
+      const double down = std::min(ra.y + ra.height, rb.y + rb.height) - std::max(ra.y, rb.y);
+      if (across <= 0 || down <= 0) continue;
+      const bool a_later = placed[a].line->line > placed[b].line->line;
+      const Placed& later = a_later ? placed[a] : placed[b];
+      const Placed& earlier = a_later ? placed[b] : placed[a];
+      problems.push_back({path, later.line->line,
+                          name_of(later) + " overlaps " + name_of(earlier) + " (line " + std::to_string(earlier.line->line) +
+                              ") by " + units(across) + " x " + units(down)});
+    }
+  }
 }
 }  // namespace
 
@@ -30,45 +88,32 @@ std::vector<PanelWarning> check_panel_layout(Session& session) {
   std::vector<PanelWarning> problems;
   if (!session.panel()) return problems;
   const PanelConfig& config = *session.panel();
-  for (size_t w = 0; w < config.windows.size(); ++w) {
-    const PanelWindow& window = config.windows[w];
-    const WindowSize size = session.window_shape(w).size;
-    // The gauges that were placed, in the file's order; the others had their warning at load.
-    std::vector<Placed> placed;
-    for (const GaugePlacement& line : window.gauges) {
-      for (const auto& gauge : session.host().instances()) {
-        const Placement& p = gauge->placement;
-        if (p.window != window.index || p.line != line.line) continue;
-        placed.push_back({&line, placed_rect(p.x, p.y, p.width, p.height, gauge->width, gauge->height,
-                                             gauge->gauge->header->default_width_mm)});
-      }
-    }
-    for (const Placed& p : placed) {
-      const UnitRect& r = p.rect;
-      if (r.x < 0 || r.y < 0 || r.x + r.width > size.width || r.y + r.height > size.height) {
-        problems.push_back({config.path, p.line->line,
-                            gauge_key(*p.line) + " " + p.line->module + "!" + p.line->gauge + " (" + units(r.x) + ", " +
-                                units(r.y) + ", " + units(r.width) + " x " + units(r.height) + ") reaches past its window's edge (" +
-                                std::to_string(size.width) + " x " + std::to_string(size.height) + ")"});
-      }
-    }
-    for (size_t a = 0; a < placed.size(); ++a) {
-      for (size_t b = a + 1; b < placed.size(); ++b) {
-        const UnitRect &ra = placed[a].rect, &rb = placed[b].rect;
-        const double across = std::min(ra.x + ra.width, rb.x + rb.width) - std::max(ra.x, rb.x);
-        const double down = std::min(ra.y + ra.height, rb.y + rb.height) - std::max(ra.y, rb.y);
-        if (across <= 0 || down <= 0) continue;
-        const GaugePlacement& later = placed[a].line->line > placed[b].line->line ? *placed[a].line : *placed[b].line;
-        const GaugePlacement& earlier = &later == placed[a].line ? *placed[b].line : *placed[a].line;
-        problems.push_back({config.path, later.line,
-                            gauge_key(later) + " " + later.module + "!" + later.gauge + " overlaps " + gauge_key(earlier) + " " +
-                                earlier.module + "!" + earlier.gauge + " (line " + std::to_string(earlier.line) + ") by " +
-                                units(across) + " x " + units(down)});
-      }
-    }
+  for (size_t w = 0; w < config.windows.size(); ++w) check_section(session, config.windows[w], session.window_shape(w).size, problems);
+  for (size_t v = 0; v < config.vcockpits.size(); ++v) {
+    check_section(session, config.vcockpits[v], session.vcockpit_shape(v).size, problems);
+  }
+  const bool textures = std::any_of(config.vcockpits.begin(), config.vcockpits.end(),
+                                    [](const PanelWindow& v) { return !v.gauges.empty() || !v.html_gauges.empty(); });
+  if (config.windows.empty() && !textures) {
+    problems.push_back({config.path, 0, "nothing to draw: no [WindowNN] and no [VCockpitNN] that places a gauge"});
   }
   std::stable_sort(problems.begin(), problems.end(), [](const PanelWarning& a, const PanelWarning& b) { return a.line < b.line; });
   return problems;
+}
+
+std::string check_summary(const PanelConfig& config) {
+  size_t gauges = 0, html = 0;
+  for (const auto* sections : {&config.windows, &config.vcockpits}) {
+    for (const PanelWindow& section : *sections) {
+      gauges += section.gauges.size();
+      html += section.html_gauges.size();
+    }
+  }
+  std::string text = count(config.windows.size(), "window", "windows");
+  if (!config.vcockpits.empty()) text += ", " + count(config.vcockpits.size(), "virtual cockpit", "virtual cockpits");
+  text += ", " + count(gauges, "gauge line", "gauge lines");
+  if (html > 0) text += ", " + count(html, "html gauge line", "html gauge lines");
+  return text;
 }
 
 }  // namespace host

@@ -1,9 +1,10 @@
 // What an author would want fixed in a panel, found without drawing: beyond
 // the load warnings (unknown keys, missing modules and gauges, unreadable
-// backgrounds), gauges that reach past their window's edge and gauges that
-// cover one another.
+// backgrounds), gauges that reach past their window's or texture's edge and
+// gauges that cover one another, and a panel with nothing to draw.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "panel/panel_config.h"
@@ -12,7 +13,12 @@ namespace host {
 
 class Session;
 
-// The layout problems of the session's loaded panel, in line order.
+// The layout problems of the session's loaded panel, in line order. A gauge
+// line that was not placed (its module or gauge is missing, or it is an html
+// gauge) is checked too when it gives both a width and a height.
 std::vector<PanelWarning> check_panel_layout(Session& session);
+
+// "5 windows, 1 virtual cockpit, 12 gauge lines, 2 html gauge lines"
+std::string check_summary(const PanelConfig& config);
 
 }  // namespace host

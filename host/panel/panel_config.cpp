@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "file_reading.h"
+#include "nearest_name.h"
 #include "panel/cfg_text.h"
 
 namespace host {
@@ -19,14 +20,15 @@ namespace {
 constexpr int kLastWindow = 63;
 constexpr long long kCoordinateLimit = 100000;
 
-// Sections a panel file may carry for views we do not draw.
-constexpr std::string_view kSectionsNotRead[] = {"views", "default view"};
-constexpr std::string_view kSectionPrefixesNotRead[] = {"vcockpit", "vpainting"};
+// Sections a panel file may carry for views we do not draw; [fltsim] holds an
+// alias, which is followed before a file is read (panel/aircraft_folder.h).
+constexpr std::string_view kSectionsNotRead[] = {"views", "default view", "fltsim"};
+constexpr std::string_view kSectionPrefixesNotRead[] = {"vpainting"};
 // Window keys that matter only inside the simulator (menus, resizing, the
 // virtual cockpit's textures), accepted without a word; also as prefixes of
 // numbered forms such as texture00.
 constexpr std::string_view kWindowKeysNotRead[] = {
-    "window_size_ratio", "pixel_size", "sizeable", "nomenu", "type", "child_3d", "render_3d_window",
+    "window_size_ratio", "sizeable", "nomenu", "type", "child_3d", "render_3d_window",
     "always_visible", "no_luminous", "alpha", "texture", "hidden", "locked", "no_focus", "draw_order",
     "transparent", "file_night", "file_lit", "file_1024_night", "file_1024_lit"};
 
@@ -93,9 +95,16 @@ class Reader {
 
   struct WindowBeingRead {
     PanelWindow window;
-    std::map<int, GaugePlacement> gauges;  // by NN
-    std::map<std::string, int> key_lines;  // first line of each key
-    std::pair<std::string, int> pictures[2];  // file= and file_1024=, with their lines
+    std::map<int, GaugePlacement> gauges;       // by NN
+    std::map<int, GaugePlacement> html_gauges;  // by NN
+    std::map<std::string, int> key_lines;       // first line of each key
+    std::pair<std::string, int> pictures[2];    // file= and file_1024=, with their lines
+  };
+
+  using KeyReader = void (Reader::*)(int line, const std::string& key, std::string_view value);
+  struct WindowKey {
+    std::string_view name;
+    KeyReader read;
   };
 
   // A file of nothing but bad lines would otherwise hold a warning per line:
@@ -134,7 +143,9 @@ class Reader {
     if (name == "window titles") {
       section_ = Section::Titles;
     } else if (const auto index = number_after(name, "window")) {
-      open_window(line, *index);
+      open_window(line, PanelWindow::Kind::Window, *index);
+    } else if (const auto vcockpit = number_after(name, "vcockpit")) {
+      open_window(line, PanelWindow::Kind::VCockpit, *vcockpit);
     } else if (name == "color") {
       section_ = Section::Color;
     } else if (std::any_of(std::begin(kSectionPrefixesNotRead), std::end(kSectionPrefixesNotRead),
@@ -146,13 +157,17 @@ class Reader {
     }
   }
 
-  void open_window(int line, int index) {
-    const std::string name = numbered_name("[Window%02d]", index);
-    if (index > kLastWindow) return warn(line, name + ": windows run from [Window00] to [Window63]; not loaded");
-    if (const auto found = windows_.find(index); found != windows_.end()) {
+  void open_window(int line, PanelWindow::Kind kind, int index) {
+    const bool vcockpit = kind == PanelWindow::Kind::VCockpit;
+    const std::string name = numbered_name(vcockpit ? "[VCockpit%02d]" : "[Window%02d]", index);
+    if (!vcockpit && index > kLastWindow) return warn(line, name + ": windows run from [Window00] to [Window63]; not loaded");
+    if (vcockpit && index > kLastVCockpit) return warn(line, name + ": virtual cockpits run from [VCockpit00] to [VCockpit99]; not loaded");
+    auto& sections = vcockpit ? vcockpits_ : windows_;
+    if (const auto found = sections.find(index); found != sections.end()) {
       return warn(line, name + " repeats line " + std::to_string(found->second.window.line) + "; this one is ignored");
     }
-    WindowBeingRead& entry = windows_[index];
+    WindowBeingRead& entry = sections[index];
+    entry.window.kind = kind;
     entry.window.index = index;
     entry.window.line = line;
     window_ = &entry;
@@ -196,12 +211,12 @@ class Reader {
     return numbers;
   }
 
-  // VALUE as COUNT comma-separated numbers in [low, high], or nullopt after a warning.
+  // VALUE as comma-separated numbers in [low, high], as many as `form` names, or nullopt after a warning.
   std::optional<std::vector<double>> fractions(int line, const std::string& key, std::string_view value, double low,
-                                               double high) {
+                                               double high, size_t min_count, std::string_view form) {
     const auto fields = split_commas(value);
-    if (fields.size() != 2) {
-      warn(line, key + ": expected two fractions of the screen X,Y: " + in_quotes(value));
+    if (fields.size() < min_count || fields.size() > 2) {
+      warn(line, key + ": expected " + std::string(form) + ": " + in_quotes(value));
       return std::nullopt;
     }
     std::vector<double> numbers;
@@ -234,56 +249,112 @@ class Reader {
     if (window.size_w > kMaxWindowSide || window.size_h > kMaxWindowSide) {
       window.too_large = true;
       warn(line, key + ": " + std::string(value) + " is larger than " + std::to_string(kMaxWindowSide) +
-                     " units a side; this window is not drawn");
+                     " units a side; this " + (window.vcockpit() ? "texture" : "window") + " is not drawn");
     }
   }
 
+  void read_pixel_size(int line, const std::string& key, std::string_view value) {
+    const auto size = integers(line, key, value, 2, 2, 1, kCoordinateLimit, "W,H in pixels");
+    if (!size) return;
+    window_->window.pixel_size = {(*size)[0], (*size)[1]};
+    // Only a virtual cockpit is drawn at its pixel size; a window's is the simulator's business.
+    if (window_->window.vcockpit() && ((*size)[0] > kMaxWindowSide || (*size)[1] > kMaxWindowSide)) {
+      window_->window.too_large = true;
+      warn(line, key + ": " + std::string(value) + " is larger than " + std::to_string(kMaxWindowSide) +
+                     " pixels a side; this texture is not drawn");
+    }
+  }
+
+  void read_texture(int, const std::string&, std::string_view value) { window_->window.texture = std::string(value); }
+
+  void read_window_pos(int line, const std::string& key, std::string_view value) {
+    if (const auto at = fractions(line, key, value, -1, 2, 2, "two fractions of the screen X,Y")) {
+      window_->window.window_pos = {(*at)[0], (*at)[1]};
+    }
+  }
+
+  void read_window_size(int line, const std::string& key, std::string_view value) {
+    const auto size = fractions(line, key, value, 0, 2, 1, "fractions of the screen W,H or W");
+    if (!size) return;
+    const double height = size->size() == 2 ? (*size)[1] : 0;  // 0: the window's own proportions
+    if ((*size)[0] > 0 && (size->size() == 1 || height > 0)) window_->window.window_size = {(*size)[0], height};
+    else warn(line, key + ": a window needs a width and a height above 0: " + in_quotes(value));
+  }
+
+  void read_position(int line, const std::string&, std::string_view value) {
+    std::string problem;
+    if (const auto anchor = parse_integer(value, 0, 8, problem)) window_->window.anchor = *anchor;
+    else warn(line, "position: expected 0 to 8 (0 top left, 4 centre, 8 bottom right): " + in_quotes(value));
+  }
+
+  void read_zorder(int line, const std::string&, std::string_view value) {
+    std::string problem;
+    if (const auto order = parse_integer(value, -kCoordinateLimit, kCoordinateLimit, problem)) window_->window.zorder = *order;
+    else warn(line, "zorder: value " + problem);
+  }
+
+  void read_picture(int line, const std::string& key, std::string_view value) {
+    if (!value.empty()) window_->pictures[key == "file_1024"] = {std::string(value), line};
+  }
+
+  void read_ident(int line, const std::string&, std::string_view value) {
+    std::string problem;
+    if (const auto ident = parse_integer(value, 0, INT32_MAX, problem, true)) {
+      window_->window.ident = *ident;
+    } else if (is_symbol(value)) {
+      window_->window.ident_name = std::string(value);
+    } else {
+      warn(line, "ident: expected a number or a name: " + in_quotes(value));
+    }
+  }
+
+  void read_visible(int line, const std::string&, std::string_view value) {
+    if (value == "0" || value == "1") window_->window.visible = value == "1";
+    else warn(line, "visible: expected 0 or 1: " + in_quotes(value));
+  }
+
+  void read_background_color(int line, const std::string& key, std::string_view value) {
+    if (const auto rgb = integers(line, key, value, 3, 3, 0, 255, "R,G,B")) window_->window.background_color = {(*rgb)[0], (*rgb)[1], (*rgb)[2]};
+  }
+
   void read_window_key(int line, const std::string& key, std::string_view value) {
-    PanelWindow& window = window_->window;
+    // The keys of a window or virtual cockpit that this host reads; the
+    // numbered gauge lines are read before these, kWindowKeysNotRead after.
+    static constexpr WindowKey kWindowKeys[] = {
+        {"size_mm", &Reader::read_size},
+        {"window_pos", &Reader::read_window_pos},
+        {"window_size", &Reader::read_window_size},
+        {"position", &Reader::read_position},
+        {"zorder", &Reader::read_zorder},
+        {"file", &Reader::read_picture},
+        {"file_1024", &Reader::read_picture},
+        {"ident", &Reader::read_ident},
+        {"visible", &Reader::read_visible},
+        {"background_color", &Reader::read_background_color},
+        {"pixel_size", &Reader::read_pixel_size},
+        {"texture", &Reader::read_texture},
+    };
     if (const auto gauge_number = number_after(key, "gauge")) {
       if (first_time(line, key, numbered_name("gauge%d", *gauge_number))) read_gauge(line, key, *gauge_number, value);
       return;
     }
-    if (!first_time(line, key, key)) return;
-    if (key == "size_mm") {
-      read_size(line, key, value);
-    } else if (key == "window_pos") {
-      if (const auto at = fractions(line, key, value, -1, 2)) window.window_pos = {(*at)[0], (*at)[1]};
-    } else if (key == "window_size") {
-      if (const auto size = fractions(line, key, value, 0, 2)) {
-        if ((*size)[0] > 0 && (*size)[1] > 0) window.window_size = {(*size)[0], (*size)[1]};
-        else warn(line, key + ": a window needs a width and a height above 0: " + in_quotes(value));
-      }
-    } else if (key == "position") {
-      std::string problem;
-      if (const auto anchor = parse_integer(value, 0, 8, problem)) window.anchor = *anchor;
-      else warn(line, "position: expected 0 to 8 (0 top left, 4 centre, 8 bottom right): " + in_quotes(value));
-    } else if (key == "zorder") {
-      std::string problem;
-      if (const auto order = parse_integer(value, -kCoordinateLimit, kCoordinateLimit, problem)) window.zorder = *order;
-      else warn(line, "zorder: value " + problem);
-    } else if (key == "file" || key == "file_1024") {
-      if (!value.empty()) window_->pictures[key == "file_1024"] = {std::string(value), line};
-    } else if (key == "ident") {
-      std::string problem;
-      if (const auto ident = parse_integer(value, 0, INT32_MAX, problem, true)) {
-        window.ident = *ident;
-      } else if (is_symbol(value)) {
-        window.ident_name = std::string(value);
-      } else {
-        warn(line, "ident: expected a number or a name: " + in_quotes(value));
-      }
-    } else if (key == "visible") {
-      if (value == "0" || value == "1") window.visible = value == "1";
-      else warn(line, "visible: expected 0 or 1: " + in_quotes(value));
-    } else if (key == "background_color") {
-      if (const auto rgb = integers(line, key, value, 3, 3, 0, 255, "R,G,B")) window.background_color = {(*rgb)[0], (*rgb)[1], (*rgb)[2]};
-    } else if (std::any_of(std::begin(kWindowKeysNotRead), std::end(kWindowKeysNotRead),
-                           [&](std::string_view known) { return key.starts_with(known); })) {
-      // Only the simulator uses these.
-    } else {
-      warn(line, "unknown key " + in_quotes(key) + " ignored");
+    if (const auto html_number = number_after(key, "htmlgauge")) {
+      if (first_time(line, key, numbered_name("htmlgauge%d", *html_number))) read_html_gauge(line, key, *html_number, value);
+      return;
     }
+    if (!first_time(line, key, key)) return;
+    for (const WindowKey& known : kWindowKeys) {
+      if (key == known.name) return (this->*known.read)(line, key, value);
+    }
+    if (std::any_of(std::begin(kWindowKeysNotRead), std::end(kWindowKeysNotRead),
+                    [&](std::string_view known) { return key.starts_with(known); })) {
+      return;  // only the simulator uses these
+    }
+    std::vector<std::string_view> names;
+    for (const WindowKey& known : kWindowKeys) names.push_back(known.name);
+    names.insert(names.end(), std::begin(kWindowKeysNotRead), std::end(kWindowKeysNotRead));
+    const auto nearest = nearest_name(key, std::span<const std::string_view>(names));
+    warn(line, "unknown key " + in_quotes(key) + " ignored" + (nearest ? "; did you mean " + in_quotes(*nearest) + "?" : ""));
   }
 
   void read_color(int line, const std::string& key, std::string_view value) {
@@ -302,19 +373,8 @@ class Reader {
     warn(line, "[Color]: unknown key " + in_quotes(key) + " ignored (Day, Night and Luminous are read)");
   }
 
-  void read_gauge(int line, const std::string& key, int number, std::string_view value) {
-    const size_t comma = value.find(',');
-    const std::string_view name = trim(value.substr(0, comma));
-    const size_t bang = name.find('!');
-    if (bang == std::string_view::npos) return warn(line, key + ": expected MODULE!GAUGE: " + in_quotes(name));
-    GaugePlacement gauge;
-    gauge.module = std::string(trim(name.substr(0, bang)));
-    gauge.gauge = std::string(trim(name.substr(bang + 1)));
-    gauge.line = line;
-    gauge.number = number;
-    if (gauge.module.empty()) return warn(line, key + ": no module before '!': " + in_quotes(name));
-    if (gauge.gauge.empty()) return warn(line, key + ": no gauge name after '!': " + in_quotes(name));
-
+  // x, y, width, height and the extra text after the first comma of VALUE, into `gauge`.
+  void read_fields(int line, const std::string& key, std::string_view value, GaugePlacement& gauge) {
     struct Field {
       const char* name;
       std::optional<int> GaugePlacement::*member;
@@ -324,8 +384,9 @@ class Reader {
                                         {"y", &GaugePlacement::y, -kCoordinateLimit},
                                         {"width", &GaugePlacement::width, 1},
                                         {"height", &GaugePlacement::height, 1}};
-    std::string_view rest = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+    const size_t comma = value.find(',');
     bool more = comma != std::string_view::npos;
+    std::string_view rest = more ? value.substr(comma + 1) : std::string_view();
     for (const Field& field : kFields) {
       if (!more) break;
       const size_t next = rest.find(',');
@@ -343,7 +404,54 @@ class Reader {
       }
     }
     gauge.extra = std::string(trim(rest));
+  }
+
+  void read_gauge(int line, const std::string& key, int number, std::string_view value) {
+    const std::string_view name = trim(value.substr(0, value.find(',')));
+    const size_t bang = name.find('!');
+    if (bang == std::string_view::npos) return warn(line, key + ": expected MODULE!GAUGE: " + in_quotes(name));
+    GaugePlacement gauge;
+    gauge.module = std::string(trim(name.substr(0, bang)));
+    gauge.gauge = std::string(trim(name.substr(bang + 1)));
+    gauge.line = line;
+    gauge.number = number;
+    if (gauge.module.empty()) return warn(line, key + ": no module before '!': " + in_quotes(name));
+    if (gauge.gauge.empty()) return warn(line, key + ": no gauge name after '!': " + in_quotes(name));
+    read_fields(line, key, value, gauge);
     window_->gauges.emplace(number, std::move(gauge));
+  }
+
+  void read_html_gauge(int line, const std::string& key, int number, std::string_view value) {
+    GaugePlacement gauge;
+    gauge.gauge = std::string(trim(value.substr(0, value.find(','))));
+    gauge.line = line;
+    gauge.number = number;
+    if (gauge.gauge.empty()) return warn(line, key + ": expected PATH, X, Y, W, H: " + in_quotes(value));
+    read_fields(line, key, value, gauge);
+    window_->html_gauges.emplace(number, std::move(gauge));
+  }
+
+  // The window as drawn from what its section held: its picture, title and gauges in order.
+  PanelWindow finish_window(WindowBeingRead& entry) {
+    PanelWindow& window = entry.window;
+    // The higher resolution picture, when there is one, is the one drawn.
+    const auto& [picture, picture_line] = entry.pictures[1].first.empty() ? entry.pictures[0] : entry.pictures[1];
+    window.background = picture;
+    window.background_line = picture_line;
+    if (!window.vcockpit()) {
+      if (const auto title = titles_.find(window.index); title != titles_.end()) window.title = title->second.first;
+    }
+    int expected_gauge = 0;
+    for (auto& [number, gauge] : entry.gauges) {
+      if (number != expected_gauge) {
+        warn(gauge.line, numbered_name("gauge%02d", number) + " follows a gap in the numbering: no " +
+                             numbered_name("gauge%02d", expected_gauge));
+      }
+      expected_gauge = number + 1;
+      window.gauges.push_back(std::move(gauge));
+    }
+    for (auto& [number, gauge] : entry.html_gauges) window.html_gauges.push_back(std::move(gauge));
+    return std::move(window);
   }
 
   void finish() {
@@ -352,26 +460,13 @@ class Reader {
       if (index != next) {
         warn(entry.window.line, numbered_name("[Window%02d]", index) + " is not loaded: " +
                                     numbered_name("[Window%02d]", next) + " is missing");
+        config_.windows_after_gap.push_back(std::move(entry.window));
         continue;
       }
       ++next;
-      PanelWindow& window = entry.window;
-      // The higher resolution picture, when there is one, is the one drawn.
-      const auto& [picture, picture_line] = entry.pictures[1].first.empty() ? entry.pictures[0] : entry.pictures[1];
-      window.background = picture;
-      window.background_line = picture_line;
-      if (const auto title = titles_.find(index); title != titles_.end()) window.title = title->second.first;
-      int expected_gauge = 0;
-      for (auto& [number, gauge] : entry.gauges) {
-        if (number != expected_gauge) {
-          warn(gauge.line, numbered_name("gauge%02d", number) + " follows a gap in the numbering: no " +
-                               numbered_name("gauge%02d", expected_gauge));
-        }
-        expected_gauge = number + 1;
-        window.gauges.push_back(std::move(gauge));
-      }
-      config_.windows.push_back(std::move(window));
+      config_.windows.push_back(finish_window(entry));
     }
+    for (auto& [index, entry] : vcockpits_) config_.vcockpits.push_back(finish_window(entry));
     std::stable_sort(config_.warnings.begin(), config_.warnings.end(),
                      [](const PanelWarning& a, const PanelWarning& b) { return a.line < b.line; });
     if (warnings_not_kept_ > 0) {
@@ -385,7 +480,7 @@ class Reader {
   PanelConfig config_;
   Section section_ = Section::None;
   WindowBeingRead* window_ = nullptr;
-  std::map<int, WindowBeingRead> windows_;
+  std::map<int, WindowBeingRead> windows_, vcockpits_;
   std::map<int, std::pair<std::string, int>> titles_;  // title and its line
 };
 
@@ -407,7 +502,23 @@ PanelConfig read_panel_config(const std::string& path) {
 }
 
 std::string to_string(const PanelWarning& warning) {
+  if (warning.line == 0) return warning.file + ": " + warning.message;
   return warning.file + ":" + std::to_string(warning.line) + ": " + warning.message;
+}
+
+std::string section_name(PanelWindow::Kind kind, int index) {
+  return numbered_name(kind == PanelWindow::Kind::VCockpit ? "[VCockpit%02d]" : "[Window%02d]", index);
+}
+
+std::string PanelWindow::section() const { return section_name(kind, index); }
+
+const PanelWindow* find_surface(const PanelConfig& config, int surface) {
+  for (const auto* list : {&config.windows, &config.vcockpits}) {
+    for (const PanelWindow& window : *list) {
+      if (window.surface() == surface) return &window;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace host

@@ -8,19 +8,27 @@
 // - "//" and ";" start a comment, at the start of a line or after a value.
 // - Windows are loaded from [Window00] upwards and stop at the first missing
 //   number; a window after the gap gives a warning and is not loaded.
-//   [VCockpitNN], [VPaintingNN], [Views] and [Default View] are accepted and not read.
+//   Windows after the gap are kept apart, so that a message can name them.
+//   [VPaintingNN], [Views], [Default View] and [fltsim] are accepted and not read.
+// - [VCockpitNN] (00 to 99) draws its gauges onto a texture of the 3D cockpit:
+//   texture= names it ("$VC01", the $ kept), pixel_size=W,H is its size in
+//   pixels; its other keys and its gauge lines are read as a window's.
+// - htmlgaugeNN=PATH, x, y, width, height places a gauge of another kind,
+//   which this host does not run; it is kept apart from the gauge lines.
 // - size_mm=W,H is the window's own space, in which its gauges are placed;
 //   a single size_mm=W leaves the height to the background's aspect (or to
 //   the gauges when there is none). A side beyond 16384 units is a warning
 //   and the window is not drawn: its picture would not fit in memory.
 // - file= and file_1024= name the window's background bitmap, relative to
 //   the panel file's folder; file_1024 is preferred when both are given.
-// - window_pos=X,Y and window_size=W,H are fractions of the screen;
+// - window_pos=X,Y and window_size=W,H are fractions of the screen; a single
+//   window_size=W leaves the height to the window's own proportions;
 //   position=N anchors a window without window_pos (0 top left ... 8 bottom
 //   right); zorder=N stacks windows, higher on top.
 // - Keys that only the simulator uses (window_size_ratio, nomenu, sizeable,
 //   child_3d, alpha, render_3d_window, pixel_size, texture..., ...) are
-//   accepted without a word; any other key is a warning.
+//   accepted without a word; any other key is a warning, with the known key
+//   it is closest to.
 // - [Color] gives Day, Night and Luminous as R,G,B.
 // - ident is a number (decimal or 0x hex) or a symbolic name.
 // - gaugeNN=MODULE!GAUGE NAME, x, y, width, height, extra text: every field
@@ -49,16 +57,23 @@ class PanelError : public std::runtime_error {
 };
 
 struct GaugePlacement {
-  std::string module;  // as written, may include a subfolder: "sub/lubepress"
-  std::string gauge;
+  std::string module;  // as written, may include a subfolder: "sub/lubepress"; empty for an html gauge
+  std::string gauge;   // an html gauge's path
   std::optional<int> x, y, width, height;  // empty when left out, empty or unusable
   std::string extra;
   int line = 0;
   int number = 0;  // NN of gaugeNN
 };
 
+// Gauges, shapes and layouts name the section they belong to by one number:
+// a [WindowNN] by NN, a [VCockpitNN] by kVCockpitSurface + NN.
+inline constexpr int kVCockpitSurface = 1000;
+inline constexpr int kLastVCockpit = 99;
+
 struct PanelWindow {
-  int index = 0;  // NN of [WindowNN]
+  enum class Kind { Window, VCockpit };
+  Kind kind = Kind::Window;
+  int index = 0;  // NN of [WindowNN] or [VCockpitNN]
   std::string title;
   std::optional<int> ident;
   std::string ident_name;  // when ident is symbolic
@@ -66,14 +81,24 @@ struct PanelWindow {
   int size_line = 0;
   std::string background;  // file_1024= or file=, as written
   int background_line = 0;
-  std::optional<std::array<double, 2>> window_pos, window_size;  // fractions of the screen
+  std::optional<std::array<double, 2>> window_pos;
+  // Fractions of the screen; a height of 0 keeps the window's own proportions.
+  std::optional<std::array<double, 2>> window_size;
   std::optional<int> anchor;  // position=N, 0 to 8
   int zorder = 0;
   bool visible = true;
   bool too_large = false;  // size_mm past what can be drawn: never drawn
   std::optional<std::array<int, 3>> background_color;
+  std::string texture;  // a virtual cockpit's texture=, as written
+  std::optional<std::array<int, 2>> pixel_size;
   std::vector<GaugePlacement> gauges;
+  std::vector<GaugePlacement> html_gauges;  // htmlgaugeNN= lines, in the order of NN
   int line = 0;  // of the section header
+
+  bool vcockpit() const { return kind == Kind::VCockpit; }
+  int surface() const { return vcockpit() ? kVCockpitSurface + index : index; }
+  // "[Window03]", "[VCockpit01]"
+  std::string section() const;
 };
 
 using Rgb = std::array<int, 3>;
@@ -92,6 +117,8 @@ struct PanelWarning {
 struct PanelConfig {
   std::string path;
   std::vector<PanelWindow> windows;     // Window00, Window01, ... in order
+  std::vector<PanelWindow> vcockpits;   // by NN
+  std::vector<PanelWindow> windows_after_gap;  // not loaded: named in messages only
   PanelColors colors;
   std::vector<PanelWarning> warnings;  // in line order
 };
@@ -100,8 +127,14 @@ struct PanelConfig {
 PanelConfig read_panel_config(const std::string& path);
 PanelConfig parse_panel_config(std::string_view text, const std::string& path_for_messages);
 
-// "FILE:LINE: MESSAGE"
+// "FILE:LINE: MESSAGE", or "FILE: MESSAGE" for the file as a whole (line 0)
 std::string to_string(const PanelWarning& warning);
+
+// "[Window03]", "[VCockpit01]"
+std::string section_name(PanelWindow::Kind kind, int index);
+
+// The window or virtual cockpit of a section's surface() number; null when there is none.
+const PanelWindow* find_surface(const PanelConfig& config, int surface);
 
 // The largest window side, in its own units, that is drawn.
 inline constexpr int kMaxWindowSide = 16384;

@@ -33,13 +33,21 @@ std::string numbered(const char* pattern, int number) {
   return text;
 }
 
-std::string window_name(int index) { return numbered("[Window%02d]", index); }
+// A window by its NN, a virtual cockpit by kVCockpitSurface + NN (PanelWindow::surface()).
+bool is_vcockpit(int surface) { return surface >= kVCockpitSurface; }
+bool is_surface(int surface) {
+  return (surface >= 0 && surface <= kLastWindowNumber) || (is_vcockpit(surface) && surface <= kVCockpitSurface + kLastVCockpit);
+}
+std::string window_name(int surface) {
+  return is_vcockpit(surface) ? section_name(PanelWindow::Kind::VCockpit, surface - kVCockpitSurface)
+                              : section_name(PanelWindow::Kind::Window, surface);
+}
 
 // What the reader sees in one line.
 struct LineInfo {
   enum class Kind { Other, Header, Key };
   Kind kind = Kind::Other;
-  std::optional<int> window;  // a header [WindowNN]
+  std::optional<int> window;  // a header [WindowNN] or [VCockpitNN], as its surface number
   std::optional<int> gauge;   // a key gaugeNN
   size_t key_begin = 0, value_begin = 0, value_end = 0;  // bytes of the body; the value without its blanks
 };
@@ -54,7 +62,9 @@ LineInfo classify(std::string_view body, bool first_line) {
   if (trimmed.front() == '[') {
     info.kind = LineInfo::Kind::Header;
     if (const size_t close = trimmed.find(']'); close != std::string_view::npos) {
-      info.window = number_after(lower(trim(trimmed.substr(1, close - 1))), "window");
+      const std::string name = lower(trim(trimmed.substr(1, close - 1)));
+      info.window = number_after(name, "window");
+      if (const auto vcockpit = number_after(name, "vcockpit")) info.window = kVCockpitSurface + *vcockpit;
     }
     return info;
   }
@@ -123,7 +133,7 @@ class PanelEditor {
   std::vector<Line> take_lines() { return std::move(lines_); }
 
   EditOutcome apply(const GaugeEdit& edit) {
-    if (edit.window < 0 || edit.window > kLastWindowNumber) {
+    if (!is_surface(edit.window)) {
       refuse(0, "window " + std::to_string(edit.window) + " is out of range 0.." + std::to_string(kLastWindowNumber));
     }
     const Window window = find_window(edit.window);
@@ -177,14 +187,14 @@ class PanelEditor {
       if (line.kind != LineInfo::Kind::Header) continue;
       if (open_end) *open_end = static_cast<int>(i);
       open_end = nullptr;
-      if (line.window && *line.window <= kLastWindowNumber && !windows.contains(*line.window)) {
+      if (line.window && is_surface(*line.window) && !windows.contains(*line.window)) {
         auto& span = windows[*line.window] = {static_cast<int>(i), static_cast<int>(lines_.size())};
         open_end = &span.second;
       }
     }
     const auto found = windows.find(wanted);
     if (found == windows.end()) refuse(0, "no " + window_name(wanted) + " in this file");
-    for (int lower_index = 0; lower_index < wanted; ++lower_index) {
+    for (int lower_index = 0; lower_index < wanted && !is_vcockpit(wanted); ++lower_index) {
       if (!windows.contains(lower_index)) {
         refuse(found->second.first + 1, window_name(wanted) + " is not read: " + window_name(lower_index) + " is missing");
       }

@@ -33,7 +33,7 @@ namespace host {
 struct GaugeEdit {
   enum class Kind { Set, Add, Remove };
   Kind kind = Kind::Set;
-  int window = 0;  // NN of [WindowNN]
+  int window = 0;  // NN of [WindowNN], or kVCockpitSurface + NN of [VCockpitNN]
   int number = 0;  // NN of gaugeNN; add picks the number itself
   GaugeLine gauge;  // for set and add
 };

@@ -24,12 +24,16 @@ WindowSize window_size(const PanelWindow& window, const std::optional<WindowBack
     bottom = std::max(bottom, g.y + g.height);
   }
   const auto whole = [](double units) { return int(std::clamp(std::ceil(units), 1.0, 1e6)); };
+  // A virtual cockpit's texture gives the proportions (and without size_mm the units) a picture would.
+  std::optional<WindowSize> picture;
+  if (background) picture = WindowSize{background->width, background->height};
+  else if (window.vcockpit() && window.pixel_size) picture = WindowSize{(*window.pixel_size)[0], (*window.pixel_size)[1]};
   if (window.size_w > 0 && window.size_h > 0) return {window.size_w, window.size_h};
   if (window.size_w > 0) {
-    if (background) return {window.size_w, whole(double(window.size_w) * background->height / background->width)};
+    if (picture) return {window.size_w, whole(double(window.size_w) * picture->height / picture->width)};
     return {window.size_w, whole(bottom)};
   }
-  if (background) return {background->width, background->height};
+  if (picture) return *picture;
   return {whole(right), whole(bottom)};
 }
 

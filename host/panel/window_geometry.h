@@ -23,9 +23,10 @@ UnitRect placed_rect(int x, int y, int width, int height, int native_w, int nati
 UnitRect missing_rect(int x, int y, int width, int height);
 
 // The window's width and height in its own units: size_mm when it gives both;
-// a single width takes its height from the background's aspect, or else the
-// smallest height that holds `gauges`; no size_mm at all takes the
-// background's own size, or else what holds the gauges. At least 1 by 1.
+// a single width takes its height from the background's aspect (a virtual
+// cockpit's from its pixel_size), or else the smallest height that holds
+// `gauges`; no size_mm at all takes the background's own size (the
+// pixel_size), or else what holds the gauges. At least 1 by 1.
 struct WindowSize {
   int width = 1, height = 1;
 };

@@ -31,6 +31,13 @@ std::optional<fs::path> entry_in(const fs::path& folder, std::string_view name) 
 }  // namespace
 
 std::optional<std::string> find_as_windows_does(const std::string& folder, std::string_view relative) {
+  const std::optional<std::string> found = find_entry_as_windows_does(folder, relative);
+  std::error_code error;
+  if (!found || !fs::is_regular_file(*found, error)) return std::nullopt;
+  return found;
+}
+
+std::optional<std::string> find_entry_as_windows_does(const std::string& folder, std::string_view relative) {
   std::vector<std::string_view> parts;
   while (!relative.empty()) {
     const size_t slash = relative.find_first_of("\\/");
@@ -52,7 +59,7 @@ std::optional<std::string> find_as_windows_does(const std::string& folder, std::
     at = *found;
   }
   std::error_code error;
-  if (!fs::is_regular_file(at, error)) return std::nullopt;
+  if (!fs::exists(at, error)) return std::nullopt;
   return at.lexically_normal().string();
 }
 

@@ -32,8 +32,9 @@ int zorder_of(const std::vector<PanelWindow>& windows, int index) {
 LayoutRect on_screen(const PanelWindow& config, WindowSize size, ScreenSize screen) {
   double w = size.width, h = size.height;
   if (config.window_size) {
-    w = (*config.window_size)[0] * screen.width;
-    h = (*config.window_size)[1] * screen.height;
+    const auto [width, height] = *config.window_size;
+    w = width * screen.width;
+    h = height > 0 ? height * screen.height : w * size.height / size.width;  // one value: its own proportions
   } else {
     const double fit = std::min({1.0, double(screen.width) / w, double(screen.height) / h});
     w *= fit, h *= fit;
@@ -61,8 +62,8 @@ void lay_out_strip(Session& session, Renderer& renderer, PanelLayout& layout, si
 
 void lay_out_window(Session& session, Renderer& renderer, const PanelWindow& config, const WindowShape& shape,
                     LayoutRect rect, LaidOutWindow& window) {
-  window.index = config.index;
-  window.title = config.title;
+  window.index = config.surface();
+  window.title = config.vcockpit() ? std::string_view(config.texture) : std::string_view(config.title);
   window.rect = rect;
   window.scale_x = rect.width / shape.size.width;
   window.scale_y = rect.height / shape.size.height;
@@ -76,13 +77,13 @@ void lay_out_window(Session& session, Renderer& renderer, const PanelWindow& con
                       r.height * window.scale_y};
   };
   for (const auto& g : session.host().instances()) {
-    if (g->placement.window != config.index) continue;
+    if (g->placement.window != config.surface()) continue;
     const auto [nw, nh] = renderer.native_size(*g);
     const Placement& p = g->placement;
     window.gauges.push_back({g.get(), to_picture(placed_rect(p.x, p.y, p.width, p.height, nw, nh, g->gauge->header->default_width_mm)), nw, nh});
   }
   for (const MissingGauge& m : session.missing_gauges()) {
-    if (m.window != config.index) continue;
+    if (m.window != config.surface()) continue;
     const Placement& p = m.placement;
     window.missing.push_back({&m, to_picture(missing_rect(p.x, p.y, p.width, p.height))});
   }
@@ -112,15 +113,26 @@ void lay_out(Session& session, Renderer& renderer, PanelLayout& layout, const st
         std::swap(layout.windows[j - 1], layout.windows[j]);
       }
     }
+    // Virtual-cockpit textures are not on the screen: they follow it, side by side at their pixel size.
+    if (screen) next_x = screen->width + kWindowGap;
+    const std::vector<PanelWindow>& vcockpits = session.panel()->vcockpits;
+    for (size_t i = 0; i < vcockpits.size(); ++i) {
+      if (!session.vcockpit_shown(size_t(vcockpits[i].index))) continue;
+      const WindowShape& shape = session.vcockpit_shape(i);
+      const LayoutRect rect{next_x, 0, double(shape.pixels.width), double(shape.pixels.height)};
+      next_x += shape.pixels.width + kWindowGap;
+      lay_out_window(session, renderer, vcockpits[i], shape, rect, next_window(layout, used));
+    }
   }
   layout.windows.resize(used);
   double right = 1, bottom = 1;
   for (const LaidOutWindow& window : layout.windows) {
+    if (screen && window.index < kVCockpitSurface) continue;  // a window off the screen is cut at its edge
     right = std::max(right, window.rect.x + window.rect.width);
     bottom = std::max(bottom, window.rect.y + window.rect.height);
   }
-  layout.width = screen ? screen->width : int(std::ceil(right));
-  layout.height = screen ? screen->height : int(std::ceil(bottom));
+  layout.width = screen ? std::max(screen->width, int(std::ceil(right))) : int(std::ceil(right));
+  layout.height = screen ? std::max(screen->height, int(std::ceil(bottom))) : int(std::ceil(bottom));
 }
 
 const LaidOutGauge* PanelLayout::gauge_at(double x, double y, int* gauge_x, int* gauge_y) const {

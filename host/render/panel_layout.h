@@ -31,8 +31,8 @@ struct LaidOutMissing {
 };
 
 struct LaidOutWindow {
-  int index = -1;  // -1: gauges placed without a panel, side by side
-  std::string_view title;
+  int index = -1;  // PanelWindow::surface(); -1: gauges placed without a panel, side by side
+  std::string_view title;  // a virtual cockpit's texture
   LayoutRect rect;
   double scale_x = 1, scale_y = 1;  // picture pixels per window unit
   std::array<double, 3> background{};  // background_color, 0..1
@@ -59,8 +59,11 @@ struct ScreenSize {
 // allocating once the vectors have grown. Without a screen, the visible
 // windows stand side by side at their own size (one unit, one pixel); on a
 // screen, each sits where window_pos and window_size put it (fractions of the
-// screen) or, without window_pos, at its position anchor, at its own size when
-// it has no window_size. Windows are drawn in zorder, higher on top.
+// screen; a single window_size keeps the window's proportions) or, without
+// window_pos, at its position anchor, at its own size when it has no
+// window_size. Windows are drawn in zorder, higher on top. The shown
+// virtual-cockpit textures follow, after the screen when there is one, each
+// at its pixel_size.
 void lay_out(Session& session, Renderer& renderer, PanelLayout& layout, const std::optional<ScreenSize>& screen = {});
 
 }  // namespace host

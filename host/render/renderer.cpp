@@ -13,7 +13,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDefaultBackground[3] = {0.16, 0.17, 0.18};  // the gallery's
 
-void draw_missing(cairo_t* cr, double x, double y, double w, double h, const std::string& what) {
+void draw_missing(cairo_t* cr, double x, double y, double w, double h, const std::string& label) {
   cairo_save(cr);
   cairo_set_source_rgb(cr, 1, 0, 1);
   cairo_set_line_width(cr, 2);
@@ -24,7 +24,7 @@ void draw_missing(cairo_t* cr, double x, double y, double w, double h, const std
   cairo_rectangle(cr, x, y, w, h);
   cairo_clip(cr);
   cairo_move_to(cr, x + 5, y + 14);
-  cairo_show_text(cr, ("missing: " + what).c_str());
+  cairo_show_text(cr, label.c_str());
   cairo_restore(cr);
 }
 
@@ -164,7 +164,7 @@ void Renderer::draw_layout(cairo_t* cr, const PanelLayout& layout, const RenderO
       draw_gauge(cr, *g.gauge, g.rect.x, g.rect.y, g.rect.width, g.rect.height, options);
     }
     for (const LaidOutMissing& m : window.missing) {
-      draw_missing(cr, m.rect.x, m.rect.y, m.rect.width, m.rect.height, m.missing->what);
+      draw_missing(cr, m.rect.x, m.rect.y, m.rect.width, m.rect.height, (m.missing->html ? "html gauge: " : "missing: ") + m.missing->what);
     }
     cairo_restore(cr);
   }

@@ -64,7 +64,7 @@ says misspelt-scale    2 "panelhost render: unknown option --scael; did you mean
 says other-verbs-opt   2 "panelhost render: unknown option --port (only serve takes it)" -- render --port 80
 says unknown-option    2 "panelhost run: unknown option --xyzzy ('panelhost run --help' lists the options)" -- run --xyzzy a.panel
 says misspelt-verb     2 "panelhost: unknown verb 'rnu'; did you mean run? ('panelhost --help' lists the verbs)" -- rnu a.panel
-says missing-value     2 "panelhost render: --panel needs a value: --panel FILE" -- render --panel
+says missing-value     2 "panelhost render: --panel needs a value: --panel PATH" -- render --panel
 says option-as-value   2 "panelhost render: --out needs a value: --out FILE.png, got the option --night" -- render --out --night
 says flag-with-value   2 "panelhost render: --night takes no value" -- render --night=yes
 says stray-operand     2 "panelhost render: unexpected argument 'panel.cfg' (this verb takes options only)" -- render panel.cfg
@@ -72,7 +72,7 @@ says no-script         2 "panelhost run: no SCRIPT given ('panelhost run --help'
 says gauges-missing    2 "panelhost render: --gauges: no folder /nonexistent" -- render --gauges /nonexistent
 says gauges-empty      2 "panelhost run: --gauges: empty_folder holds no .gau module files" -- run --gauges empty_folder a.panel
 says gauges-a-file     2 "panelhost serve: --gauges: a_file is a file, not a folder of modules" -- serve --gauges a_file
-says panel-missing     2 "panelhost render: --panel: cannot open nosuch.cfg: no such file" -- render --panel nosuch.cfg
+says panel-missing     2 "panelhost render: --panel: cannot open nosuch.cfg: no such file or folder" -- render --panel nosuch.cfg
 says out-jpeg          2 "panelhost render: --out: cannot write x.jpg: pictures are written as PNG only, to a file named .png" -- render --out x.jpg
 says out-no-folder     2 "panelhost render: --out: cannot write /nonexistent/dir/x.png: the folder /nonexistent/dir does not exist" -- render --out /nonexistent/dir/x.png
 mkdir folder.png

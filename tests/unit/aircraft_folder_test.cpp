@@ -205,7 +205,7 @@ TEST(AircraftFolder, CheckListsProblemsWithTheirLines) {
   const std::string gauges = folder.gauges(kTrainerModules);
   std::ostringstream out, err;
   EXPECT_EQ(host::cli::main({"check", folder.panel(), "--gauges", gauges}, out, err), 0) << out.str() << err.str();
-  EXPECT_NE(out.str().find("5 windows, 9 gauge lines, no problems found"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("5 windows, 1 virtual cockpit, 10 gauge lines, no problems found"), std::string::npos) << out.str();
 
   write_file(folder.root() / "panel" / "crowded.cfg",
              "[Window00]\nsize_mm=300,200\nfrob=1\n"
