@@ -1,6 +1,7 @@
 #include "panel_host.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -17,6 +18,12 @@ namespace host {
 
 namespace {
 constexpr size_t kExpressionLength = 4096;
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
 
 int icon_index_for(double value, uint32_t icon_count) {
   if (std::isnan(value) || value < 1.0 || icon_count < 2) return 0;
@@ -116,27 +123,42 @@ GaugeInstance& PanelHost::place(std::string_view module_name, std::string_view g
 }
 
 GaugeInstance* PanelHost::find(std::string_view handle) {
-  for (auto& instance : instances_) {
-    if (!instance->alias.empty() && instance->alias == handle) return instance.get();
-  }
-  int ordinal = 1;
-  if (auto hash = handle.rfind('#'); hash != std::string_view::npos) {
-    ordinal = 0;
-    for (char c : handle.substr(hash + 1)) {
-      if (c < '0' || c > '9' || ordinal > 100000) return nullptr;
-      ordinal = ordinal * 10 + (c - '0');
+  // As written first; then, as module files are found, in any case.
+  for (const bool any_case : {false, true}) {
+    const auto same = [any_case](std::string_view a, std::string_view b) { return any_case ? same_ignoring_case(a, b) : a == b; };
+    for (auto& instance : instances_) {
+      if (!instance->alias.empty() && same(instance->alias, handle)) return instance.get();
     }
-    handle = handle.substr(0, hash);
-  }
-  const auto bang = handle.find('!');
-  if (bang == std::string_view::npos) return nullptr;
-  for (auto& instance : instances_) {
-    if (instance->ordinal == ordinal && instance->module_name == handle.substr(0, bang) &&
-        instance->gauge->name == handle.substr(bang + 1)) {
-      return instance.get();
+    std::string_view name = handle;
+    int ordinal = 1;
+    if (auto hash = name.rfind('#'); hash != std::string_view::npos) {
+      ordinal = 0;
+      for (char c : name.substr(hash + 1)) {
+        if (c < '0' || c > '9' || ordinal > 100000) return nullptr;
+        ordinal = ordinal * 10 + (c - '0');
+      }
+      name = name.substr(0, hash);
+    }
+    const auto bang = name.find('!');
+    if (bang == std::string_view::npos) continue;
+    for (auto& instance : instances_) {
+      if (instance->ordinal == ordinal && same(instance->module_name, name.substr(0, bang)) &&
+          same(instance->gauge->name, name.substr(bang + 1))) {
+        return instance.get();
+      }
     }
   }
   return nullptr;
+}
+
+std::vector<std::string> PanelHost::handles() const {
+  std::vector<std::string> names;
+  for (const auto& instance : instances_) {
+    if (!instance->alias.empty()) names.push_back(instance->alias);
+    names.push_back(instance->module_name + "!" + instance->gauge->name +
+                    (instance->ordinal > 1 ? "#" + std::to_string(instance->ordinal) : ""));
+  }
+  return names;
 }
 
 void PanelHost::send_message(GaugeInstance& gauge, int32_t message) {

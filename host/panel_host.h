@@ -121,8 +121,11 @@ class PanelHost {
   // Builds one instance of MODULE!GAUGE and sends it service message 4. The
   // gauge name must match exactly; GaugeNotFound names the nearest one.
   GaugeInstance& place(std::string_view module_name, std::string_view gauge_name, std::string alias = {});
-  // MODULE!GAUGE, MODULE!GAUGE#N or an alias; null when nothing answers to it.
+  // MODULE!GAUGE, MODULE!GAUGE#N or an alias, as written or else in any case;
+  // null when nothing answers to it.
   GaugeInstance* find(std::string_view handle);
+  // Every handle that answers to a placed gauge: its alias, and MODULE!GAUGE[#N].
+  std::vector<std::string> handles() const;
   const std::vector<std::unique_ptr<GaugeInstance>>& instances() const { return instances_; }
   // Takes every gauge off (each is sent its kill message) and, with
   // `unload_modules`, unloads the module files too, so that the next use

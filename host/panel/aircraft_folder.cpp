@@ -149,7 +149,8 @@ PanelSource find_panel(const PanelRequest& request) {
       throw PanelError(where + "more than " + std::to_string(kMostAliases) + " aliases in a row: " + show_chain(source.chain));
     }
     // The panel folder's aircraft folder's parent: the folder that holds the aircraft folders.
-    const std::string aircraft_folders = (fs::path(parent_of(from)) / ".." / "..").lexically_normal().string();
+    std::string aircraft_folders = (fs::path(parent_of(from)) / ".." / "..").lexically_normal().string();
+    if (aircraft_folders.size() > 1 && aircraft_folders.back() == '/') aircraft_folders.pop_back();
     const auto target = find_entry_as_windows_does(aircraft_folders, alias->value);
     if (!target) {
       throw PanelError(where + "no such file or folder in " + printable(aircraft_folders) + " (" + show_chain(source.chain) + ")");

@@ -460,6 +460,7 @@ class Reader {
       if (index != next) {
         warn(entry.window.line, numbered_name("[Window%02d]", index) + " is not loaded: " +
                                     numbered_name("[Window%02d]", next) + " is missing");
+        if (const auto title = titles_.find(index); title != titles_.end()) entry.window.title = title->second.first;
         config_.windows_after_gap.push_back(std::move(entry.window));
         continue;
       }

@@ -202,7 +202,8 @@ class Runner {
 
   GaugeInstance& gauge(const Word& w) {
     if (GaugeInstance* found = host_->find(w.text)) return *found;
-    fail("no gauge " + quote(w.text) + " placed");
+    const auto nearest = nearest_name(w.text, host_->handles());
+    fail("no gauge " + quote(w.text) + " placed" + (nearest ? "; did you mean " + quote(*nearest) + "?" : ""));
   }
 
   // Which depths of the gauge hold needles and icons: "needles at 1, 2; icons at 3".
@@ -543,7 +544,7 @@ constexpr size_t kAny = 1 << 20;
 std::span<const Command> Runner::commands() {
   static const Command kCommands[] = {
       {"gauges", "gauges DIR", "where modules are looked up as MODULE.gau (relative to the script)", 2, 2, 0, &Runner::gauges_command},
-      {"panel", "panel FILE", "load a panel.cfg; every gauge it places gets a handle", 2, 2, 0, &Runner::panel_command},
+      {"panel", "panel PATH", "load a panel.cfg, a panel folder or an aircraft folder; every gauge it places gets a handle", 2, 2, 0, &Runner::panel_command},
       {"place", "place MODULE!GAUGE [as NAME]", "create one gauge", 2, 4, 1, &Runner::place_command},
       {"aircraft static", "aircraft static [FILE]",
        "every value changes only by commands and the direct effect of key events (the default); "
