@@ -125,6 +125,8 @@ says unquoted-avar 2 'unquoted_avar.panel:2: usage: avar "NAME" UNIT VALUE | ava
   -- run "$(script unquoted_avar <<<'avar FUEL TANK CENTER QUANTITY gallons 3')"
 says depth-names-handle 2 'depth.panel:3: the element at depth 0 of rpm is not a needle (needles at depth 2)' \
   -- run "$(script depth <<<$'place tachometer!engine1 as rpm\nexpect angle rpm 0 0')"
+says handle-nearest 2 'handle.panel:5: no gauge "tachometer!engine9#2" placed; did you mean "tachometer!engine1#2"?' \
+  -- run "$(script handle <<<$'place tachometer!engine1\nplace tachometer!engine1\nprint reading Tachometer!Engine1 2\nexpect reading tachometer!engine9#2 2 0')"
 says misspelt-command 2 "misspelt_command.panel:2: unknown command 'tikc'; did you mean tick?" -- run "$(script misspelt_command <<<'tikc 4')"
 says unknown-check 2 "unknown_check.panel:2: expect takes reading, angle, icon, flags, lit, tooltip, events, named, token or avar, not 'colour'" \
   -- run "$(script unknown_check <<<'expect colour x')"

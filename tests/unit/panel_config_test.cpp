@@ -120,6 +120,12 @@ TEST(PanelConfig, BadLinesBecomeWarningsWithTheirLine) {
       {"position=1,2,3", "position: expected 0 to 8 (0 top left, 4 centre, 8 bottom right): '1,2,3'"},
       {"zorder=high", "zorder: value is not a number: 'high'"},
       {"frobnicate=1", "unknown key 'frobnicate' ignored"},
+      {"windowsize_ratio=1.0", "unknown key 'windowsize_ratio' ignored; did you mean 'window_size_ratio'?"},
+      {"window_size=0", "window_size: a window needs a width and a height above 0: '0'"},
+      {"window_size=0.5,0.5,0.5", "window_size: expected fractions of the screen W,H or W: '0.5,0.5,0.5'"},
+      {"pixel_size=512", "pixel_size: expected W,H in pixels: '512'"},
+      {"htmlgauge00=, 1, 2", "htmlgauge00: expected PATH, X, Y, W, H: ', 1, 2'"},
+      {"[VCockpit100]", "[VCockpit100]: virtual cockpits run from [VCockpit00] to [VCockpit99]; not loaded"},
       {"background_color=255,0,256", "background_color: value is out of range 0..255: '256'"},
       {"background_color=255,0", "background_color: expected R,G,B: '255,0'"},
       {"background_color=255,,0", "background_color: expected R,G,B: '255,,0'"},
@@ -170,6 +176,40 @@ TEST(PanelConfig, ReadsWhatRealFilesCarry) {
   EXPECT_EQ(config.windows[0].zorder, 3);
   EXPECT_EQ(config.windows[0].window_size, (std::array<double, 2>{0.5, 0.25}));
   EXPECT_TRUE(config.windows[1].too_large);
+}
+
+// A virtual cockpit's texture, its gauges and html gauges, in the order of
+// their numbers; a single window_size; the sections a panel may carry besides.
+TEST(PanelConfig, ReadsVirtualCockpitsAndAOneValueWindowSize) {
+  const PanelConfig config = parse_panel_config(
+      "[Window00]\nwindow_size=0.32\n"
+      "[VCockpit02]\ntexture=$Heron_VC\npixel_size=1024,512\nsize_mm=512,256\nBackground_color=0,0,0\n"
+      "gauge00=tachometer!engine1, 1, 2, 3\n"
+      "htmlgauge01=Heron/Radio.html?Index=1, 500, 40, 480, 200\n"
+      "htmlgauge00=Heron/Clock.html, 0, 0\n"
+      "[VCockpit01]\nsize_mm=100\n"
+      "[fltsim]\nalias=Other\\panel\n[VPainting01]\ntexture=$registration\n",
+      "p.cfg");
+  EXPECT_EQ(warning_texts(config), std::vector<std::string>{});
+  ASSERT_EQ(config.windows.size(), 1u);
+  EXPECT_EQ(config.windows[0].window_size, (std::array<double, 2>{0.32, 0}));
+  ASSERT_EQ(config.vcockpits.size(), 2u);
+  EXPECT_EQ(config.vcockpits[0].section(), "[VCockpit01]");
+  const PanelWindow& vc = config.vcockpits[1];
+  EXPECT_TRUE(vc.vcockpit());
+  EXPECT_EQ(vc.surface(), kVCockpitSurface + 2);
+  EXPECT_EQ(vc.texture, "$Heron_VC");
+  EXPECT_EQ(vc.pixel_size, (std::array<int, 2>{1024, 512}));
+  EXPECT_EQ(vc.size_w, 512);
+  EXPECT_EQ(vc.background_color, (std::array<int, 3>{0, 0, 0}));
+  expect_gauges(vc, {{"tachometer", "engine1", 1, 2, 3, std::nullopt, "", 8}});
+  ASSERT_EQ(vc.html_gauges.size(), 2u);
+  EXPECT_EQ(vc.html_gauges[0].gauge, "Heron/Clock.html");
+  EXPECT_EQ(vc.html_gauges[1].gauge, "Heron/Radio.html?Index=1");
+  EXPECT_EQ(vc.html_gauges[1].x, 500);
+  EXPECT_EQ(vc.html_gauges[1].height, 200);
+  EXPECT_EQ(find_surface(config, kVCockpitSurface + 2), &vc);
+  EXPECT_EQ(find_surface(config, 2), nullptr);
 }
 
 TEST(PanelConfig, AFileOfBadLinesKeepsAThousandWarningsAndCountsTheRest) {
