@@ -269,7 +269,7 @@ TEST(PanelWindows, CheckReadsTexturesAndPlacesWhatItCannotLoad) {
   const Outcome alias = panelhost({"check", planes.path("Heron 2"), "--gauges", planes.gauges});
   EXPECT_EQ(alias.status, 0) << alias.out;
   EXPECT_NE(alias.out.find("note: an alias: "), std::string::npos) << alias.out;
-  EXPECT_NE(alias.out.find("0 windows, 2 virtual cockpits, 2 gauge lines, 3 html gauge lines, no problems found"), std::string::npos)
+  EXPECT_NE(alias.out.find("0 windows, 2 virtual cockpits, 5 gauge lines, 4 html gauge lines, no problems found"), std::string::npos)
       << alias.out;
 }
 
@@ -280,14 +280,14 @@ TEST(PanelWindows, EditReachesTexturesWritesAnAliasTargetAndSaysWhatCheckFinds) 
   const fs::path target = planes.folder.root() / "Heron Base" / "panel" / "panel.cfg";
   const std::string alias_text = slurp(alias);
   const Outcome edit = panelhost({"edit", planes.path("Heron 2"), "--vcockpit", "1", "--gauges", planes.gauges,
-                              "gauge02=tankgauges!Right Main, 300, 600, 100, 100"});
+                              "gauge05=tankgauges!Right Main, 800, 600, 100, 100"});
   EXPECT_EQ(edit.status, 0) << edit.err;
   EXPECT_NE(edit.out.find("an alias: writing " + target.string()), std::string::npos) << edit.out;
-  EXPECT_NE(edit.out.find(target.string() + ":12: added gauge02=tankgauges!Right Main, 300, 600, 100, 100\n"), std::string::npos)
+  EXPECT_NE(edit.out.find(target.string() + ":15: added gauge05=tankgauges!Right Main, 800, 600, 100, 100\n"), std::string::npos)
       << edit.out;
   EXPECT_EQ(edit.err, "") << "a clean line: nothing to say";
   EXPECT_EQ(slurp(alias), alias_text);
-  EXPECT_NE(slurp(target).find("200, 200\r\ngauge02=tankgauges!Right Main, 300, 600, 100, 100\r\nhtmlgauge00="), std::string::npos)
+  EXPECT_NE(slurp(target).find("720, 320, 60\r\ngauge05=tankgauges!Right Main, 800, 600, 100, 100\r\nhtmlgauge00="), std::string::npos)
       << slurp(target);
 
   const std::string ifr = planes.path("Heron 2/Panel.IFR");
