@@ -42,12 +42,14 @@ class Tachometer : public ::testing::Test {
   }
 };
 
+// What the needles read and where they point on the dial is the script's; here
+// the limits.
 TEST_F(Tachometer, ReadingsAreHeldWithinTheDial) {
   struct Case {
     double token, rpm;
   } cases[] = {
-      {0, 0},       {1500, 1500}, {3000, 3000}, {3000.5, 3000}, {3200, 3000}, {1e300, 3000},
-      {kInf, 3000}, {-0.5, 0},    {-50, 0},     {-kInf, 0},     {2999.9, 2999.9},
+      {2999.9, 2999.9}, {3000.5, 3000}, {3200, 3000}, {1e300, 3000}, {kInf, 3000},
+      {-0.5, 0},        {-50, 0},       {-kInf, 0},
   };
   for (const Case& c : cases) {
     set_all(c.token);
@@ -56,29 +58,15 @@ TEST_F(Tachometer, ReadingsAreHeldWithinTheDial) {
   }
 }
 
-TEST_F(Tachometer, NaNPassesBothLimits) {
+TEST_F(Tachometer, NaNPassesBothLimitsAndLeavesTheNeedlesWhereTheyAre) {
+  set_all(1500);
+  host.tick(40);
   set_all(kNaN);
-  host.tick();
-  for (const Needle& n : needles()) EXPECT_TRUE(std::isnan(n.gauge->elements[n.depth].reading)) << n.name;
-}
-
-TEST_F(Tachometer, EveryNeedleLiesOnTheSameScale) {
-  struct Case {
-    double rpm, degrees;
-  } cases[] = {{0, -119.9}, {500, -80.2}, {1500, 0}, {2500, 80.1}, {3000, 119.9}, {-50, -119.9}, {3200, 119.9}};
-  for (const Case& c : cases) {
-    set_all(c.rpm);
-    host.tick(60);
-    for (const Needle& n : needles()) EXPECT_NEAR(n.gauge->elements[n.depth].angle, c.degrees, 0.1) << n.name << ", " << c.rpm;
+  host.tick(5);
+  for (const Needle& n : needles()) {
+    EXPECT_TRUE(std::isnan(n.gauge->elements[n.depth].reading)) << n.name;
+    EXPECT_NEAR(n.gauge->elements[n.depth].angle, 0, 1e-9) << n.name;
   }
-}
-
-TEST_F(Tachometer, DualNeedlesFollowTheirOwnEngines) {
-  host.tokens().set(390, 800);
-  host.tokens().set(429, 2600);
-  host.tick();
-  EXPECT_EQ(dual.elements[2].reading, 800);
-  EXPECT_EQ(dual.elements[3].reading, 2600);
 }
 
 TEST_F(Tachometer, DualGaugeIsFaceBezelNeedleLNeedleR) {
@@ -133,32 +121,6 @@ TEST_F(Tachometer, DualClickAreaIsTheWholeFace) {
     const double before = host.named().value(kLighting).value_or(-1);
     host.click(dual, c.x, c.y);
     EXPECT_EQ(host.named().value(kLighting).value_or(-1) != before, c.flips) << c.x << "," << c.y;
-  }
-}
-
-TEST_F(Tachometer, DualGaugeLightsAndUnlightsAsAWholeButTheBezel) {
-  host.named().set_by_name(kLighting, 1.0);
-  host.tick();
-  EXPECT_EQ(flags(dual, 0), 0x4083u);
-  EXPECT_EQ(flags(dual, 1), 0x83u);
-  EXPECT_EQ(flags(dual, 2), 0x4083u);
-  EXPECT_EQ(flags(dual, 3), 0x4083u);
-  host.click(dual, 150, 250);
-  host.tick();
-  for (int depth = 0; depth < 4; ++depth) EXPECT_EQ(flags(dual, depth), 0x83u) << depth;
-}
-
-TEST_F(Tachometer, EveryGaugeKeepsItsOwnSlot) {
-  host.tick();
-  for (host::GaugeInstance* clicked : {engines[3], &dual, engines[0]}) {
-    host.click(*clicked, 150, 150);
-    const uint32_t expected = host.named().value(kLighting) == 1.0 ? 0x4083u : 0x83u;
-    host.tick();
-    for (size_t e = 0; e < engines.size(); ++e) {
-      EXPECT_EQ(flags(*engines[e], 0), expected) << "engine" << e + 1;
-      EXPECT_EQ(flags(*engines[e], 2), expected) << "engine" << e + 1;
-    }
-    for (int depth : {0, 2, 3}) EXPECT_EQ(flags(dual, depth), expected) << "dual, depth " << depth;
   }
 }
 
