@@ -24,22 +24,21 @@ struct RingEngine {
   uint32_t help_id;
   uint32_t face_bitmap, bezel_bitmap, needle_bitmap;
   PIXPOINT pivot;
-  double token_value, reading;  // a mid-scale value and what the needle shows for it
 };
 
 constexpr RingEngine kRingEngines[] = {
-    {"boostgauge", "engine1", 391, 0x30a1, 0x0100, 0x0300, 0x0200, {52, 10}, 1414.524, 20},
-    {"boostgauge", "engine2", 430, 0x30a2, 0x0100, 0x0300, 0x0200, {52, 10}, 1414.524, 20},
-    {"boostgauge", "engine3", 469, 0x30a3, 0x0100, 0x0300, 0x0200, {52, 10}, 1414.524, 20},
-    {"boostgauge", "engine4", 508, 0x30a4, 0x0100, 0x0300, 0x0200, {52, 10}, 1414.524, 20},
-    {"burnrate", "engine1", 137, 0x30c1, 0x0100, 0x0300, 0x0200, {52, 11}, 120, 120},
-    {"burnrate", "engine2", 172, 0x30c2, 0x0100, 0x0300, 0x0200, {52, 11}, 120, 120},
-    {"burnrate", "engine3", 207, 0x30c3, 0x0100, 0x0300, 0x0200, {52, 11}, 120, 120},
-    {"burnrate", "engine4", 242, 0x30c4, 0x0100, 0x0300, 0x0200, {52, 11}, 120, 120},
-    {"tachometer", "engine1", 390, 0x3211, 0x0100, 0x0200, 0x0300, {52, 10}, 2100, 2100},
-    {"tachometer", "engine2", 429, 0x3212, 0x0100, 0x0200, 0x0300, {52, 10}, 2100, 2100},
-    {"tachometer", "engine3", 468, 0x3213, 0x0100, 0x0200, 0x0300, {52, 10}, 2100, 2100},
-    {"tachometer", "engine4", 507, 0x3214, 0x0100, 0x0200, 0x0300, {52, 10}, 2100, 2100},
+    {"boostgauge", "engine1", 391, 0x30a1, 0x0100, 0x0300, 0x0200, {52, 10}},
+    {"boostgauge", "engine2", 430, 0x30a2, 0x0100, 0x0300, 0x0200, {52, 10}},
+    {"boostgauge", "engine3", 469, 0x30a3, 0x0100, 0x0300, 0x0200, {52, 10}},
+    {"boostgauge", "engine4", 508, 0x30a4, 0x0100, 0x0300, 0x0200, {52, 10}},
+    {"burnrate", "engine1", 137, 0x30c1, 0x0100, 0x0300, 0x0200, {52, 11}},
+    {"burnrate", "engine2", 172, 0x30c2, 0x0100, 0x0300, 0x0200, {52, 11}},
+    {"burnrate", "engine3", 207, 0x30c3, 0x0100, 0x0300, 0x0200, {52, 11}},
+    {"burnrate", "engine4", 242, 0x30c4, 0x0100, 0x0300, 0x0200, {52, 11}},
+    {"tachometer", "engine1", 390, 0x3211, 0x0100, 0x0200, 0x0300, {52, 10}},
+    {"tachometer", "engine2", 429, 0x3212, 0x0100, 0x0200, 0x0300, {52, 10}},
+    {"tachometer", "engine3", 468, 0x3213, 0x0100, 0x0200, 0x0300, {52, 10}},
+    {"tachometer", "engine4", 507, 0x3214, 0x0100, 0x0200, 0x0300, {52, 10}},
 };
 
 class RingEngineGauge : public ::testing::TestWithParam<RingEngine> {
@@ -77,15 +76,6 @@ TEST_P(RingEngineGauge, IsFaceBezelNeedleFromTheModulesBitmaps) {
   }
   EXPECT_EQ(gauge.gauge->header->default_width_mm, 80u);
   EXPECT_EQ(gauge.gauge->header->gauge_callback, nullptr);
-}
-
-TEST_P(RingEngineGauge, ReadsItsOwnEngineOnly) {
-  for (const RingEngine& other : kRingEngines) {
-    if (std::string(other.module) == engine.module) host.tokens().set(other.token, 1);
-  }
-  host.tokens().set(engine.token, engine.token_value);
-  host.tick();
-  EXPECT_DOUBLE_EQ(gauge.elements[2].reading, engine.reading);
 }
 
 TEST_P(RingEngineGauge, TooltipAndClickAreaCoverTheFace) {

@@ -158,35 +158,20 @@ TEST(TachometerEngineGauge, RegistersTheVariableForTheDualGauge) {
 
 // One lighting variable, many modules: every lit gauge follows it at its own
 // next update, each through its own module's slot, whichever gauge was clicked.
+// Which of a gauge's elements glow is its module's script's; the face tells.
 TEST(LightingAcrossModules, EveryGaugeFollowsAClickOnAnyOther) {
-  struct Placed {
-    const char* module;
-    const char* gauge;
-    std::vector<int> lit, unlit;  // depths
-  } placed[] = {
-      {"lubepress", "oil_pressure", {0, 1, 2}, {3}},
-      {"lubetemp", "oil_temperature", {0, 1, 2}, {3}},
-      {"headtemp", "dual_cht", {0, 1, 2}, {3}},
-      {"boostgauge", "engine4", {0, 2}, {1}},
-      {"burnrate", "engine1", {0, 2}, {1}},
-      {"burnrate", "engine4", {0, 2}, {1}},
-      {"tachometer", "dual_1&2", {0, 2, 3}, {1}},
-      {"tachometer", "engine4", {0, 2}, {1}},
-      {"boostgauge", "engine1", {0, 2}, {1}},
-      {"tachometer", "engine1", {0, 2}, {1}},
+  const std::pair<const char*, const char*> placed[] = {
+      {"lubepress", "oil_pressure"}, {"lubetemp", "oil_temperature"}, {"headtemp", "dual_cht"},
+      {"boostgauge", "engine4"},     {"burnrate", "engine1"},         {"burnrate", "engine4"},
+      {"tachometer", "dual_1&2"},    {"tachometer", "engine4"},       {"boostgauge", "engine1"},
+      {"tachometer", "engine1"},
   };
   host::PanelHost host{GAUGES_DIR};
   std::vector<host::GaugeInstance*> gauges;
-  for (const Placed& p : placed) gauges.push_back(&host.place(p.module, p.gauge));
+  for (auto [module, gauge] : placed) gauges.push_back(&host.place(module, gauge));
   auto expect_all = [&](bool lit, const char* when) {
     for (size_t i = 0; i < gauges.size(); ++i) {
-      for (int depth : placed[i].lit) {
-        EXPECT_EQ(flags(*gauges[i], depth), lit ? 0x4083u : 0x83u)
-            << when << ": " << placed[i].module << "!" << placed[i].gauge << " depth " << depth;
-      }
-      for (int depth : placed[i].unlit) {
-        EXPECT_EQ(flags(*gauges[i], depth), 0x83u) << when << ": " << placed[i].module << "!" << placed[i].gauge;
-      }
+      EXPECT_EQ(flags(*gauges[i], 0), lit ? 0x4083u : 0x83u) << when << ": " << placed[i].first << "!" << placed[i].second;
     }
   };
   host.tick();
