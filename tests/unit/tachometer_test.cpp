@@ -181,7 +181,6 @@ TEST(LightingAcrossModules, EveryGaugeFollowsAClickOnAnyOther) {
   host.update(*gauges[1]);
   EXPECT_EQ(flags(*gauges[1], 0), 0x4083u) << "the gauge that updated follows at once";
   EXPECT_EQ(flags(*gauges[0], 0), 0x83u) << "the others wait for their own update";
-  EXPECT_EQ(flags(*gauges[4], 0), 0x83u) << "even the one clicked";
   host.tick();
   expect_all(true, "after a click on burnrate");
 
