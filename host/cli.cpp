@@ -52,12 +52,12 @@ const Option kAircraft{"--aircraft", "FILE",
                        "the aircraft.cfg behind the panel (default: the one beside\nthe panel's folder, else the built-in aircraft)",
                        check_readable_file};
 const Option kUpdatePictures{"--update-pictures", "",
-                             "'expect picture' writes the stored pictures from what is drawn\n"
-                             "instead of comparing, and says which it wrote"};
+                             "'expect picture' writes the stored picture from what is\n"
+                             "drawn instead of comparing, and says which it wrote"};
 const Option kJunit{"--junit", "FILE.xml",
-                    "also write the results as a JUnit XML report: a test case per\n"
-                    "script, a failure per failed expect, an error per script that\n"
-                    "could not run",
+                    "also write a JUnit XML report of the run: a test case per\n"
+                    "script, a failure per failed expect, an error per script\n"
+                    "that could not run",
                     check_output_path};
 const Option kGuide{"--guide", "", "instead, the panel author's guide: what every gauge shows,\nits clicks and tooltips, and a ready gaugeNN= line"};
 
