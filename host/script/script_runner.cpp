@@ -488,7 +488,8 @@ class Runner {
         usage(*find(w), w);
       }
     }
-    if (file.size() < 5 || !std::equal(file.end() - 4, file.end(), ".png", [](char a, char b) { return std::tolower(uint8_t(a)) == b; })) {
+    const auto lower_case_equal = [](char a, char b) { return std::tolower(uint8_t(a)) == b; };
+    if (file.size() < 5 || !std::equal(file.end() - 4, file.end(), ".png", lower_case_equal)) {
       fail("the stored picture is a PNG file named .png, not " + quote(file));
     }
 #ifdef PANELHOST_NO_DRAWING

@@ -17,8 +17,8 @@ printf 'place switchbank!battery\nfrobnicate <now>\n' >broken.panel
 
 "$panelhost" run --gauges "$gauges" --junit report.xml pass.panel 'fail & "odd".panel' broken.panel >out.txt 2>err.txt
 status=$?
-if [ "$status" -ne 2 ]; then
-  echo "FAIL exit status $status, expected 2 (a script could not run)"
+if [ "$status" -ne 2 ] || grep -qE 'Sanitizer|runtime error' err.txt; then
+  echo "FAIL exit status $status, expected 2 (a script could not run), and no sanitizer report"
   cat err.txt
   exit 1
 fi

@@ -26,6 +26,7 @@ run() {
   "$panelhost" run --gauges "$gauges" "$@" >out.txt 2>err.txt
   local status=$?
   [ "$status" -eq "$want" ] || { fail "$name" "exit status $status, expected $want"; return 1; }
+  ! grep -qE 'Sanitizer|runtime error' err.txt || { fail "$name" "a sanitizer report"; return 1; }
 }
 
 # The oil pressure dial at 10, 10, 80 units wide, and a switch well clear of it.
