@@ -126,7 +126,7 @@ check panel-too-large       2 "$work/huge.cfg"          'larger than a panel fil
 check panel-dev-zero        2 "/dev/zero"               'larger than a panel file may be' -- render --gauges "$gauges" --out "$work/out.png" --panel /dev/zero
 # 4 MB of bad aircraft.cfg lines: a thousand warnings, then one that counts the rest.
 { printf '[GeneralEngineData]\n'; yes 'engine_type=x' | head -c 4000000; } >"$work/bad_lines_aircraft.cfg"
-check aircraft-bad-lines    0 "bad_lines_aircraft.cfg:1001: warning: 284714 more warnings" 'after this one are not listed$' -- render --gauges "$gauges" --out "$work/out.png" --aircraft "$work/bad_lines_aircraft.cfg"
+check aircraft-bad-lines    0 "bad_lines_aircraft.cfg:1001: warning: 284714 more warnings" 'after this one are not listed$' -- render --gauges "$gauges" --out "$work/out.png" --aircraft "$work/bad_lines_aircraft.cfg" --panel "$(panel one_gauge <<<'gauge00=lubepress!oil_pressure, 0, 0')"
 # Names with a NUL or a terminal escape in them are printed escaped, never cut short.
 check panel-nul-in-module   2 "nul_module.cfg:5"        "bad module name 'lube\\\\x00press'" -- $(render_strict "$(printf 'gauge00=lube\0press!oil_pressure, 0, 0\n' | panel nul_module)")
 check panel-nul-in-gauge    2 "nul_gauge.cfg:5"         'no gauge .oil\\x00pressure.' -- $(render_strict "$(printf 'gauge00=lubepress!oil\0pressure, 0, 0\n' | panel nul_gauge)")

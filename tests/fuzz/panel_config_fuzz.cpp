@@ -1,5 +1,5 @@
 // panel.cfg text as anyone may write it: every gauge line of a loaded window
-// either loads or is a warning, what loads lies within the reader's bounds,
+// or virtual cockpit either loads or is a warning, what loads lies within the reader's bounds,
 // and every warning names the file and a line of it, in line order.
 #include <array>
 #include <cstdint>
@@ -20,7 +20,7 @@ void check(bool condition) {
 
 bool within(const std::optional<int>& value, int low, int high) { return !value || (*value >= low && *value <= high); }
 
-// The lines the text holds, and the gauge lines of each [WindowNN] section
+// The lines the text holds, and the gauge lines of each section
 // (by the line of its header): "gaugeNN = ..." with NN of one to four digits.
 struct Lines {
   int count = 0;
@@ -64,32 +64,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool all_listed = config.warnings.empty() || !config.warnings.back().message.ends_with("are not listed");
   check(config.warnings.size() <= (all_listed ? 1000u : 1001u));
 
-  for (size_t i = 0; i < config.windows.size(); ++i) {
-    const host::PanelWindow& window = config.windows[i];
-    check(window.index == int(i) && window.index <= 63);  // [Window00] upwards, no gaps
-    check(window.line >= 1 && window.line <= lines.count);
-    check(window.size_w >= 0 && window.size_w <= 100000 && window.size_h >= 0 && window.size_h <= 100000);
-    check(window.too_large == (window.size_w > host::kMaxWindowSide || window.size_h > host::kMaxWindowSide));
-    check(within(window.anchor, 0, 8));
-    for (double at : window.window_pos.value_or(std::array<double, 2>{})) check(at >= -1 && at <= 2);
-    for (double side : window.window_size.value_or(std::array<double, 2>{1, 1})) check(side > 0 && side <= 2);
-    int previous_number = -1;
-    std::set<int> loaded;
-    for (const host::GaugePlacement& gauge : window.gauges) {
-      check(gauge.number > previous_number);  // in the order of NN, each NN once
-      previous_number = gauge.number;
-      check(!gauge.module.empty() && !gauge.gauge.empty());
-      check(within(gauge.x, -100000, 100000) && within(gauge.y, -100000, 100000));
-      check(within(gauge.width, 1, 100000) && within(gauge.height, 1, 100000));
-      loaded.insert(gauge.line);
-    }
-    // Every gauge line of the window's section loaded or was warned about, and
-    // nothing loaded from anywhere else.
-    const auto section = lines.gauge_lines_by_header.find(window.line);
-    const std::set<int> gauge_lines = section == lines.gauge_lines_by_header.end() ? std::set<int>() : section->second;
-    for (int line : loaded) check(gauge_lines.count(line) == 1);
-    if (all_listed) {
-      for (int line : gauge_lines) check(loaded.count(line) == 1 || warned.count(line) == 1);
+  // Windows from [Window00] upwards with no gap; virtual cockpits in the order of their numbers.
+  for (size_t i = 0; i < config.windows.size(); ++i) check(config.windows[i].index == int(i) && !config.windows[i].vcockpit());
+  for (size_t i = 0; i < config.vcockpits.size(); ++i) {
+    check(config.vcockpits[i].vcockpit() && config.vcockpits[i].index <= host::kLastVCockpit);
+    check(i == 0 || config.vcockpits[i].index > config.vcockpits[i - 1].index);
+  }
+  for (const auto* sections : {&config.windows, &config.vcockpits}) {
+    for (const host::PanelWindow& window : *sections) {
+      check(window.index <= (window.vcockpit() ? host::kLastVCockpit : 63));
+      check(window.line >= 1 && window.line <= lines.count);
+      check(window.size_w >= 0 && window.size_w <= 100000 && window.size_h >= 0 && window.size_h <= 100000);
+      const bool too_large_size = window.size_w > host::kMaxWindowSide || window.size_h > host::kMaxWindowSide;
+      const bool too_large_texture = window.vcockpit() && window.pixel_size &&
+                                     ((*window.pixel_size)[0] > host::kMaxWindowSide || (*window.pixel_size)[1] > host::kMaxWindowSide);
+      check(window.too_large == (too_large_size || too_large_texture));
+      check(within(window.anchor, 0, 8));
+      for (double at : window.window_pos.value_or(std::array<double, 2>{})) check(at >= -1 && at <= 2);
+      if (window.window_size) {  // a height of 0 keeps the window's proportions
+        check((*window.window_size)[0] > 0 && (*window.window_size)[0] <= 2);
+        check((*window.window_size)[1] >= 0 && (*window.window_size)[1] <= 2);
+      }
+      int previous_number = -1;
+      std::set<int> loaded;
+      for (const host::GaugePlacement& gauge : window.gauges) {
+        check(gauge.number > previous_number);  // in the order of NN, each NN once
+        previous_number = gauge.number;
+        check(!gauge.module.empty() && !gauge.gauge.empty());
+        check(within(gauge.x, -100000, 100000) && within(gauge.y, -100000, 100000));
+        check(within(gauge.width, 1, 100000) && within(gauge.height, 1, 100000));
+        loaded.insert(gauge.line);
+      }
+      for (const host::GaugePlacement& html : window.html_gauges) {
+        check(html.module.empty() && !html.gauge.empty());
+        check(within(html.width, 1, 100000) && within(html.height, 1, 100000));
+      }
+      // Every gauge line of the section loaded or was warned about, and
+      // nothing loaded from anywhere else.
+      const auto section = lines.gauge_lines_by_header.find(window.line);
+      const std::set<int> gauge_lines = section == lines.gauge_lines_by_header.end() ? std::set<int>() : section->second;
+      for (int line : loaded) check(gauge_lines.count(line) == 1);
+      if (all_listed) {
+        for (int line : gauge_lines) check(loaded.count(line) == 1 || warned.count(line) == 1);
+      }
     }
   }
   return 0;
