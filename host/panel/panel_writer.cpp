@@ -332,4 +332,9 @@ void PanelDocument::save(const SaveOptions& options) {
   on_disk_ = std::move(text);
 }
 
+void PanelDocument::record_save(const PanelDocument& saved) {
+  on_disk_ = saved.on_disk_;
+  backup_kept_ = backup_kept_ || saved.backup_kept_;
+}
+
 }  // namespace host

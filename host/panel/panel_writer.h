@@ -67,6 +67,8 @@ class PanelDocument {
   // length, in hex), so that a client can tell which version it edited.
   std::string fingerprint() const;
   bool modified() const { return text() != on_disk_; }
+  // The bytes on disk as loaded or last saved.
+  const std::string& on_disk() const { return on_disk_; }
 
   // Takes `text` as the document's lines (an earlier state of this document,
   // for undo and redo), keeping what it knows of the file on disk.
@@ -81,6 +83,9 @@ class PanelDocument {
   // target). Refused with PanelError, and nothing written, when the file on
   // disk is no longer the one loaded or last saved.
   void save(const SaveOptions& options = {});
+  // Takes what `saved`, a copy of this document saved meanwhile, knows of the
+  // file on disk: its text is what this document is now compared with.
+  void record_save(const PanelDocument& saved);
 
  private:
   struct Line {
