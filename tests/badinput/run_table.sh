@@ -123,7 +123,7 @@ head -c 3000 "$real" | tr -d '\0' >"$work/garbage.cfg"
 check panel-garbage         2 "$work/garbage.cfg"       '.'                          -- $(render_strict "$work/garbage.cfg")
 head -c $((5 << 20)) /dev/zero | tr '\0' '\n' >"$work/huge.cfg"
 check panel-too-large       2 "$work/huge.cfg"          'larger than a panel file may be' -- $(render_strict "$work/huge.cfg")
-check panel-dev-zero        2 "/dev/zero"               'larger than a panel file may be' -- render --gauges "$gauges" --out "$work/out.png" --panel /dev/zero
+check panel-dev-zero        2 "/dev/zero"               'it is a device, not a regular file' -- render --gauges "$gauges" --out "$work/out.png" --panel /dev/zero
 # Names with a NUL or a terminal escape in them are printed escaped, never cut short.
 check panel-nul-in-module   2 "nul_module.cfg:5"        "bad module name 'lube\\\\x00press'" -- $(render_strict "$(printf 'gauge00=lube\0press!oil_pressure, 0, 0\n' | panel nul_module)")
 check panel-nul-in-gauge    2 "nul_gauge.cfg:5"         'no gauge .oil\\x00pressure.' -- $(render_strict "$(printf 'gauge00=lubepress!oil\0pressure, 0, 0\n' | panel nul_gauge)")
@@ -169,7 +169,7 @@ check guide-on-garbage      1 "$mods/text.gau"          'not a module file'     
 tail -c 4000 "$real" >"$work/garbage.panel"
 check script-garbage        2 "$work/garbage.panel:"    '.'                          -- run "$work/garbage.panel"
 check script-dev-zero       2 "/dev/zero"               'larger than a script may be' -- run /dev/zero
-check script-panel-dev-zero 2 "panel_dev_zero.panel:1"  'larger than a panel file may be' -- run "$(printf 'panel /dev/zero\n' | script panel_dev_zero)"
+check script-panel-dev-zero 2 "panel_dev_zero.panel:1"  'it is a device, not a regular file' -- run "$(printf 'panel /dev/zero\n' | script panel_dev_zero)"
 check script-nul-in-handle  2 "nul_handle.panel:1"      'no gauge "no\\x00body" placed' -- run "$(printf 'click no\0body 1 1\n' | script nul_handle)"
 
 # ---- output paths -----------------------------------------------------------------
