@@ -124,7 +124,9 @@ void LivePanel::check_files() {
     backgrounds |= file.kind == FileKind::Background;
   }
   if (!panel && !modules && !aircraft && !backgrounds) return;
-  // Read outside the lock: the panel keeps running meanwhile.
+  // Read outside the panel lock: the panel keeps running meanwhile.
+  std::unique_lock disk(disk_mutex_, std::defer_lock);
+  if (panel) disk.lock();
   std::optional<PanelDocument> fresh;
   std::string error;
   if (panel) {
@@ -144,9 +146,10 @@ void LivePanel::check_files() {
     state_changed_locked();
     return;
   }
-  if (fresh && editor_->disk_read(std::move(*fresh)) == DocumentEditor::DiskChange::None && !modules && !aircraft &&
+  if (fresh && editor_->disk_read(std::move(*fresh)) != DocumentEditor::DiskChange::Replaced && !modules && !aircraft &&
       !backgrounds) {
-    // The same bytes again (the page's own save, or a touch).
+    // The page shows what it showed: the same bytes again (the page's own
+    // save, or a touch), or another program's change kept from its edits.
     status_.error.clear();
     watch_loaded_locked();
     state_changed_locked();
@@ -199,6 +202,7 @@ PanelStatus LivePanel::status() {
   status.modified = document.modified;
   status.can_undo = document.can_undo;
   status.can_redo = document.can_redo;
+  status.history_trimmed = document.history_trimmed;
   return status;
 }
 
@@ -235,15 +239,28 @@ uint64_t LivePanel::redo(std::optional<uint64_t> version) {
   return status_.version;
 }
 
+// The disk is read and written with no panel lock held: the clock and every
+// request go on meanwhile. disk_mutex_ keeps saves, reverts and the watcher's
+// look at the panel file in turn, so none records a file another replaced.
 std::string LivePanel::save() {
-  std::lock_guard lock(mutex_);
-  std::optional<SaveJob> job = editor_->begin_save();
+  std::lock_guard disk(disk_mutex_);
+  std::optional<SaveJob> job;
+  {
+    std::lock_guard lock(mutex_);
+    job = editor_->begin_save();
+  }
   if (!job) return "nothing to save: " + panel_path_ + " is as on disk";
   try {
-    job->document.save({.keep_backup = job->keep_backup});
+    job->run();
+  } catch (const PanelFileChanged& e) {
+    std::lock_guard lock(mutex_);
+    editor_->save_refused_as_changed();
+    state_changed_locked();
+    throw EditRefused{409, e.what()};
   } catch (const PanelError& e) {
     throw EditRefused{409, e.what()};
   }
+  std::lock_guard lock(mutex_);
   std::string done = editor_->finish_save(*job);
   // The watcher sees the file as written, not as a change.
   for (Watched& file : watched_) {
@@ -254,6 +271,7 @@ std::string LivePanel::save() {
 }
 
 void LivePanel::revert() {
+  std::lock_guard disk(disk_mutex_);
   std::optional<PanelDocument> fresh;
   try {
     fresh = PanelDocument::load(panel_path_);

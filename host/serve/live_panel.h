@@ -74,6 +74,7 @@ struct PanelStatus {
   bool changed_on_disk = false;  // while the page holds unsaved edits
   bool modified = false;         // edits not saved yet
   bool can_undo = false, can_redo = false;
+  bool history_trimmed = false;  // the oldest edits can no longer be undone
 };
 
 // A gauge the page may add: every gauge of every module in the gauges folder.
@@ -213,6 +214,7 @@ class LivePanel {
   std::vector<bool> visibility_locked();
   const LaidOutGauge* gauge_at_locked(double x, double y, PointerResult& result);
 
+  std::mutex disk_mutex_;  // the panel file read or written for the editor; taken before mutex_
   std::mutex mutex_;
   std::string panel_path_;
   std::string session_gauges_dir_;
