@@ -76,11 +76,15 @@ LineInfo classify(std::string_view body, bool first_line) {
   return info;
 }
 
-// ", " or ",", as the author separates the fields of a gauge line.
+// ", " or ",", as the author separates the fields of a gauge line: the
+// first five commas, since the parameter after them may hold its own.
 std::string_view separator_of(std::string_view value) {
-  if (value.find(", ") != std::string_view::npos) return ", ";
-  if (value.find(',') != std::string_view::npos) return ",";
-  return ", ";
+  size_t comma = value.find(',');
+  if (comma == std::string_view::npos) return ", ";
+  for (int field = 0; field < 5 && comma != std::string_view::npos; ++field, comma = value.find(',', comma + 1)) {
+    if (value.substr(comma + 1).starts_with(' ')) return ", ";
+  }
+  return ",";
 }
 
 std::string too_large(size_t size) {
