@@ -341,6 +341,11 @@ std::string PanelDocument::fingerprint() const {
 }
 
 std::vector<EditOutcome> PanelDocument::apply(std::span<const GaugeEdit> edits) {
+  // The reader reads UTF-16 text; lines written here in single bytes would break it.
+  if (!lines_.empty() && cfg::utf16_byte_order(lines_[0].body + lines_[0].ending)) {
+    throw PanelEditError(path_ + ": the file is UTF-16 text, which is read but not edited here; "
+                                 "saved as UTF-8 it can be edited");
+  }
   PanelEditor editor(lines_, path_);
   std::vector<EditOutcome> outcomes;
   for (const GaugeEdit& edit : edits) outcomes.push_back(editor.apply(edit));

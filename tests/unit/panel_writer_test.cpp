@@ -191,10 +191,21 @@ const RefusalCase kRefusals[] = {
     {"author_crlf.cfg", {set(0, 1, kAvionics), remove(1, 5)}, "[Window01] has no gauge05"},
 };
 
+// A fixture as a text editor saves it as "Unicode": UTF-16LE with its mark.
+std::string utf16(const std::string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char c : text) bytes += {c, '\0'};
+  return bytes;
+}
+
 TEST(PanelWriter, RefusesWholeAndLeavesTheDocumentAsItWas) {
-  for (const RefusalCase& c : kRefusals) {
+  std::vector<RefusalCase> cases(std::begin(kRefusals), std::end(kRefusals));
+  cases.push_back({"author_lf.cfg (UTF-16)", {set(0, 1, kAvionics)}, "the file is UTF-16 text"});
+  for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.message);
-    const std::string original = fixture(c.file);
+    const std::string name = c.file;
+    const std::string original =
+        name.ends_with(" (UTF-16)") ? utf16(fixture(name.substr(0, name.find(' ')))) : fixture(c.file);
     PanelDocument document(original, c.file);
     try {
       document.apply(c.edits);
