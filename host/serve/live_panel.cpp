@@ -260,12 +260,10 @@ std::string LivePanel::save() {
   } catch (const PanelError& e) {
     throw EditRefused{409, e.what()};
   }
+  // The watcher will find the file as saved, which is no change; a program
+  // that wrote it right after is still seen.
   std::lock_guard lock(mutex_);
   std::string done = editor_->finish_save(*job);
-  // The watcher sees the file as written, not as a change.
-  for (Watched& file : watched_) {
-    if (file.kind == FileKind::Panel) file.stamp = stamp_of(file.path);
-  }
   state_changed_locked();
   return done;
 }
