@@ -145,7 +145,7 @@ says unquoted-avar 2 'unquoted_avar.panel:2: usage: avar "NAME" UNIT VALUE | ava
 says depth-names-handle 2 'depth.panel:3: the element at depth 0 of rpm is not a needle (needles at depth 2)' \
   -- run "$(script depth <<<$'place tachometer!engine1 as rpm\nexpect angle rpm 0 0')"
 says misspelt-command 2 "misspelt_command.panel:2: unknown command 'tikc'; did you mean tick?" -- run "$(script misspelt_command <<<'tikc 4')"
-says unknown-check 2 "unknown_check.panel:2: expect takes reading, angle, icon, flags, lit, tooltip, events, named, token or avar, not 'colour'" \
+says unknown-check 2 "unknown_check.panel:2: expect takes reading, angle, icon, flags, lit, tooltip, events, named, token, avar or picture, not 'colour'" \
   -- run "$(script unknown_check <<<'expect colour x')"
 
 # ---- run --help and the README list the same script commands, in full ------------------
