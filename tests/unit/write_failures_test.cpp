@@ -159,7 +159,6 @@ TEST(WriteFailures, ASaveFromThePageIsWrittenWholeOrNotAtAll) {
       path);
 }
 
-#ifndef PANELHOST_NO_DRAWING
 // By render --out, and by a script's render.
 TEST(WriteFailures, APictureIsWrittenWholeOrNotAtAll) {
   test_support::ScratchFolder panel_folder, folder;
@@ -198,7 +197,6 @@ TEST(WriteFailures, APictureIsWrittenWholeOrNotAtAll) {
         picture);
   }
 }
-#endif
 
 }  // namespace
 }  // namespace host
