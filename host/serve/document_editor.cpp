@@ -54,21 +54,18 @@ void DocumentEditor::apply(const GaugeEdit& edit) {
   push(undo_, std::move(before));
 }
 
-void DocumentEditor::undo() {
-  if (undo_.empty()) throw EditRefused{409, "nothing to undo"};
+// Takes the latest text of `from`, keeping the text it replaces in `to`.
+void DocumentEditor::step(std::deque<std::string>& from, std::deque<std::string>& to, const char* nothing) {
+  if (from.empty()) throw EditRefused{409, nothing};
   std::string now = text_;
-  set_text(undo_.back());
-  pop(undo_);
-  push(redo_, std::move(now));
+  set_text(from.back());
+  pop(from);
+  push(to, std::move(now));
 }
 
-void DocumentEditor::redo() {
-  if (redo_.empty()) throw EditRefused{409, "nothing to redo"};
-  std::string now = text_;
-  set_text(redo_.back());
-  pop(redo_);
-  push(undo_, std::move(now));
-}
+void DocumentEditor::undo() { step(undo_, redo_, "nothing to undo"); }
+
+void DocumentEditor::redo() { step(redo_, undo_, "nothing to redo"); }
 
 DocumentEditor::DiskChange DocumentEditor::disk_read(PanelDocument fresh) {
   if (fresh.on_disk() == document_.on_disk()) {

@@ -76,6 +76,7 @@ class DocumentEditor {
   void set_text(const std::string& text);
   void push(std::deque<std::string>& history, std::string text);
   void pop(std::deque<std::string>& history);
+  void step(std::deque<std::string>& from, std::deque<std::string>& to, const char* nothing);
   void start_history_afresh();
 
   PanelDocument document_;
