@@ -96,7 +96,8 @@ std::string state_json(LivePanel& panel) {
   json += "],\"panel\":{\"version\":" + std::to_string(status.version) + ",\"error\":" + json_string(status.error) +
           ",\"changed_on_disk\":" + (status.changed_on_disk ? "true" : "false") +
           ",\"modified\":" + (status.modified ? "true" : "false") + ",\"can_undo\":" + (status.can_undo ? "true" : "false") +
-          ",\"can_redo\":" + (status.can_redo ? "true" : "false") + ",\"warnings\":[";
+          ",\"can_redo\":" + (status.can_redo ? "true" : "false") +
+          ",\"history_trimmed\":" + (status.history_trimmed ? "true" : "false") + ",\"warnings\":[";
   separator = "";
   for (const PanelWarning& warning : status.warnings) {
     json += separator;

@@ -34,8 +34,8 @@ LivePanel::LivePanel(const std::string& gauges_dir, const std::string& panel_pat
                      LivePanelOptions options)
     : panel_path_(panel_path), session_gauges_dir_(gauges_dir), options_(std::move(options)), session_(gauges_dir),
       night_(night) {
-  document_ = PanelDocument::load(panel_path);
-  PanelConfig config = parse_panel_config(document_->text(), panel_path);
+  editor_.emplace(PanelDocument::load(panel_path));
+  PanelConfig config = parse_panel_config(editor_->text(), panel_path);
   last_good_ = config;
   session_.load_panel_config(std::move(config), {false, options_.aircraft}, warnings);
   renderer_ = std::make_unique<Renderer>();
@@ -124,7 +124,9 @@ void LivePanel::check_files() {
     backgrounds |= file.kind == FileKind::Background;
   }
   if (!panel && !modules && !aircraft && !backgrounds) return;
-  // Read outside the lock: the panel keeps running meanwhile.
+  // Read outside the panel lock: the panel keeps running meanwhile.
+  std::unique_lock disk(disk_mutex_, std::defer_lock);
+  if (panel) disk.lock();
   std::optional<PanelDocument> fresh;
   std::string error;
   if (panel) {
@@ -144,25 +146,16 @@ void LivePanel::check_files() {
     state_changed_locked();
     return;
   }
-  if (fresh) {
-    if (document_ && document_->modified()) {
-      // The page's unsaved edits stay; saving them is refused until they are dropped.
-      status_.changed_on_disk = fresh->text() != document_->text();
-    } else if (!document_ || fresh->text() != document_->text()) {
-      // Edited elsewhere: undoing would now undo that author's edit.
-      document_ = std::move(*fresh);
-      undo_.clear();
-      redo_.clear();
-      status_.changed_on_disk = false;
-    } else if (!modules && !aircraft && !backgrounds) {
-      // The same bytes again (the page's own save, or a touch).
-      status_.error.clear();
-      watch_loaded_locked();
-      state_changed_locked();
-      return;
-    }
+  if (fresh && editor_->disk_read(std::move(*fresh)) != DocumentEditor::DiskChange::Replaced && !modules && !aircraft &&
+      !backgrounds) {
+    // The page shows what it showed: the same bytes again (the page's own
+    // save, or a touch), or another program's change kept from its edits.
+    status_.error.clear();
+    watch_loaded_locked();
+    state_changed_locked();
+    return;
   }
-  load_locked(parse_panel_config(document_->text(), panel_path_), modules, aircraft);
+  load_locked(parse_panel_config(editor_->text(), panel_path_), modules, aircraft);
 }
 
 void LivePanel::load_locked(PanelConfig config, bool modules_too, bool aircraft_too) {
@@ -204,9 +197,12 @@ void LivePanel::load_locked(PanelConfig config, bool modules_too, bool aircraft_
 PanelStatus LivePanel::status() {
   std::lock_guard lock(mutex_);
   PanelStatus status = status_;
-  status.modified = document_ && document_->modified();
-  status.can_undo = !undo_.empty();
-  status.can_redo = !redo_.empty();
+  const DocumentState document = editor_->state();
+  status.changed_on_disk = document.changed_on_disk;
+  status.modified = document.modified;
+  status.can_undo = document.can_undo;
+  status.can_redo = document.can_redo;
+  status.history_trimmed = document.history_trimmed;
   return status;
 }
 
@@ -217,19 +213,12 @@ void LivePanel::check_version_locked(std::optional<uint64_t> version) {
   }
 }
 
-void LivePanel::show_document_locked() { load_locked(parse_panel_config(document_->text(), panel_path_), false, false); }
+void LivePanel::show_document_locked() { load_locked(parse_panel_config(editor_->text(), panel_path_), false, false); }
 
 uint64_t LivePanel::edit(const GaugeEdit& edit, std::optional<uint64_t> version) {
   std::lock_guard lock(mutex_);
   check_version_locked(version);
-  std::string before = document_->text();
-  try {
-    document_->apply(std::span(&edit, 1));
-  } catch (const PanelError& e) {
-    throw EditRefused{400, e.what()};
-  }
-  undo_.push_back(std::move(before));
-  redo_.clear();
+  editor_->apply(edit);
   show_document_locked();
   return status_.version;
 }
@@ -237,10 +226,7 @@ uint64_t LivePanel::edit(const GaugeEdit& edit, std::optional<uint64_t> version)
 uint64_t LivePanel::undo(std::optional<uint64_t> version) {
   std::lock_guard lock(mutex_);
   check_version_locked(version);
-  if (undo_.empty()) throw EditRefused{409, "nothing to undo"};
-  redo_.push_back(document_->text());
-  document_->set_text(undo_.back());
-  undo_.pop_back();
+  editor_->undo();
   show_document_locked();
   return status_.version;
 }
@@ -248,34 +234,42 @@ uint64_t LivePanel::undo(std::optional<uint64_t> version) {
 uint64_t LivePanel::redo(std::optional<uint64_t> version) {
   std::lock_guard lock(mutex_);
   check_version_locked(version);
-  if (redo_.empty()) throw EditRefused{409, "nothing to redo"};
-  undo_.push_back(document_->text());
-  document_->set_text(redo_.back());
-  redo_.pop_back();
+  editor_->redo();
   show_document_locked();
   return status_.version;
 }
 
+// The disk is read and written with no panel lock held: the clock and every
+// request go on meanwhile. disk_mutex_ keeps saves, reverts and the watcher's
+// look at the panel file in turn, so none records a file another replaced.
 std::string LivePanel::save() {
-  std::lock_guard lock(mutex_);
-  if (!document_->modified()) return "nothing to save: " + panel_path_ + " is as on disk";
+  std::lock_guard disk(disk_mutex_);
+  std::optional<SaveJob> job;
+  {
+    std::lock_guard lock(mutex_);
+    job = editor_->begin_save();
+  }
+  if (!job) return "nothing to save: " + panel_path_ + " is as on disk";
   try {
-    document_->save({.keep_backup = !saved_once_});
+    job->run();
+  } catch (const PanelFileChanged& e) {
+    std::lock_guard lock(mutex_);
+    editor_->save_refused_as_changed();
+    state_changed_locked();
+    throw EditRefused{409, e.what()};
   } catch (const PanelError& e) {
     throw EditRefused{409, e.what()};
   }
-  std::string done = "saved " + panel_path_ + (saved_once_ ? "" : " (the file as it was kept as " + panel_path_ + ".bak)");
-  saved_once_ = true;
-  status_.changed_on_disk = false;
-  // The watcher sees the file as written, not as a change.
-  for (Watched& file : watched_) {
-    if (file.kind == FileKind::Panel) file.stamp = stamp_of(file.path);
-  }
+  // The watcher will find the file as saved, which is no change; a program
+  // that wrote it right after is still seen.
+  std::lock_guard lock(mutex_);
+  std::string done = editor_->finish_save(*job);
   state_changed_locked();
   return done;
 }
 
 void LivePanel::revert() {
+  std::lock_guard disk(disk_mutex_);
   std::optional<PanelDocument> fresh;
   try {
     fresh = PanelDocument::load(panel_path_);
@@ -283,10 +277,7 @@ void LivePanel::revert() {
     throw EditRefused{409, e.what()};
   }
   std::lock_guard lock(mutex_);
-  undo_.push_back(document_->text());
-  redo_.clear();
-  document_ = std::move(*fresh);
-  status_.changed_on_disk = false;
+  editor_->revert(std::move(*fresh));
   show_document_locked();
 }
 
@@ -630,7 +621,7 @@ std::vector<LoggedEvent> LivePanel::recent_events() {
 std::vector<GaugeInfo> LivePanel::gauges() {
   std::lock_guard lock(mutex_);
   std::vector<std::string_view> lines;
-  const std::string text = document_ ? document_->text() : std::string();
+  const std::string& text = editor_->text();
   for (size_t from = 0; from < text.size();) {
     const size_t end = std::min(text.find('\n', from), text.size());
     std::string_view line(text.data() + from, end - from);
