@@ -118,9 +118,6 @@ int edit(const Arguments& a, std::ostream& out, std::ostream& err) {
   return edit_panel(request, out, err);
 }
 
-// The panel a verb reads: --panel, else with --aircraft that aircraft's own panel, else the demo panel.
-std::string panel_path(const Arguments& a) { return a.text("--panel", a.has("--aircraft") ? "" : PANELHOST_DEMO_PANEL); }
-
 PanelLoadOptions load_options(const Arguments& a) {
   PanelLoadOptions options(a.has("--strict"), a.text("--aircraft", ""));
   if (a.has("--variant")) options.variant = int(a.number("--variant", 0));
@@ -167,6 +164,9 @@ void place_every_gauge(Session& session, const std::string& folder) {
     for (const GaugeView& gauge : session.host().module(module).gauges()) session.host().place(module, gauge.name);
   }
 }
+
+// The panel a verb reads: --panel, else with --aircraft that aircraft's own panel, else the demo panel.
+std::string panel_path(const Arguments& a) { return a.text("--panel", a.has("--aircraft") ? "" : PANELHOST_DEMO_PANEL); }
 
 // The windows --window, --all-windows and --vcockpit ask for.
 WindowRequest window_request(const Arguments& a) {
