@@ -101,6 +101,12 @@ int inspect(const Arguments& a, std::ostream& out, std::ostream& err) {
   return status;
 }
 
+PanelLoadOptions load_options(const Arguments& a) {
+  PanelLoadOptions options(a.has("--strict"), a.text("--aircraft", ""));
+  if (a.has("--variant")) options.variant = int(a.number("--variant", 0));
+  return options;
+}
+
 int edit(const Arguments& a, std::ostream& out, std::ostream& err) {
   if (a.has("--window") == a.has("--vcockpit")) {
     err << "panelhost edit: " << (a.has("--window") ? "--window and --vcockpit: give one of them" : "--window N is needed (or --vcockpit N)")
@@ -113,15 +119,9 @@ int edit(const Arguments& a, std::ostream& out, std::ostream& err) {
     return 2;
   }
   EditRequest request{operands[0], int(a.number("--window", 0)), a.has("--backup"), {operands.begin() + 1, operands.end()},
-                      a.text("--gauges", default_gauges_dir())};
+                      a.text("--gauges", default_gauges_dir()), load_options(a).variant};
   if (a.has("--vcockpit")) request.window = kVCockpitSurface + int(a.number("--vcockpit", 0));
   return edit_panel(request, out, err);
-}
-
-PanelLoadOptions load_options(const Arguments& a) {
-  PanelLoadOptions options(a.has("--strict"), a.text("--aircraft", ""));
-  if (a.has("--variant")) options.variant = int(a.number("--variant", 0));
-  return options;
 }
 
 // The panel's problems as an author would fix them: the load's warnings and
@@ -336,7 +336,7 @@ const Verb kVerbs[] = {
                     "replaced whole or not at all (a temporary file beside it, then renamed).\n"
                     "PANEL may be a folder; an alias is followed and its target written. Each\n"
                     "changed line is printed as FILE:LINE, with what check finds in it.\n",
-     .options = {&kWindow, &kEditVCockpit, &kBackup, &kGauges},
+     .options = {&kWindow, &kEditVCockpit, &kVariant, &kBackup, &kGauges},
      .exit_status = "0 written, 2 refused and nothing written",
      .more_help = write_edit_line_help,
      .handler = edit},

@@ -62,7 +62,7 @@ void write_edit_line_help(std::ostream& out) {
 int edit_panel(const EditRequest& request, std::ostream& out, std::ostream& err) {
   try {
     // A folder or an alias stands for the panel.cfg that is read, and that is the one written.
-    const PanelSource source = find_panel({request.panel, {}, {}});
+    const PanelSource source = find_panel({request.panel, {}, request.variant});
     const std::string& path = source.panel_file;
     if (source.chain.size() > 1) out << request.panel << ": an alias: writing " << path << " (" << show_chain(source.chain) << ")\n";
     std::vector<GaugeEdit> edits;

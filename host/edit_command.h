@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct EditRequest {
   bool backup = false;             // keep the file as it was as PANEL.bak
   std::vector<std::string> lines;  // "gaugeNN=VALUE", or "gaugeNN=" to remove
   std::string gauges;              // the modules the lines written are checked against; empty: not checked
+  std::optional<int> variant;      // [fltsim.N] of an aircraft folder
 };
 
 // 0 written (what check finds in the lines written goes to `err` as warnings),

@@ -290,8 +290,8 @@ TEST(PanelWindows, EditReachesTexturesWritesAnAliasTargetAndSaysWhatCheckFinds) 
   EXPECT_NE(slurp(target).find("720, 320, 60\r\ngauge05=tankgauges!Right Main, 800, 600, 100, 100\r\nhtmlgauge00="), std::string::npos)
       << slurp(target);
 
-  const std::string ifr = planes.path("Heron 2/Panel.IFR");
-  const Outcome findings = panelhost({"edit", ifr, "--window", "0", "--gauges", planes.gauges, "gauge02=nosuch!thing, 10, 10, 50, 50",
+  const Outcome findings = panelhost({"edit", planes.path("Heron 2"), "--variant", "1", "--window", "0", "--gauges", planes.gauges,
+                                      "gauge02=nosuch!thing, 10, 10, 50, 50",
                                   "gauge03=tachometer!engine9, 300, 0, 100, 100"});
   EXPECT_EQ(findings.status, 0) << "written all the same";
   for (const std::string finding : {
