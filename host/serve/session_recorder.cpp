@@ -103,8 +103,9 @@ void SessionRecorder::release() {
   if (!hold_) return;
   const Hold hold = *hold_;
   hold_.reset();
-  add("hold " + script_word(hold.gauge) + " " + std::to_string(hold.x) + " " + std::to_string(hold.y) + " " +
-      std::to_string(hold.ticks));
+  // Let go before the next update, a press did what a click does.
+  const std::string where = script_word(hold.gauge) + " " + std::to_string(hold.x) + " " + std::to_string(hold.y);
+  add(hold.ticks == 0 ? "click " + where : "hold " + where + " " + std::to_string(hold.ticks));
 }
 
 // The pointer passes over a gauge many times between two updates: a line

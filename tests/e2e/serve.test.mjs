@@ -332,8 +332,10 @@ async function main() {
         if (!/^recorded-\d{8}-\d{6}\.panel$/.test(path.basename(saved))) throw new Error(`named ${saved}`);
         if (await fresh.locator('#download').getAttribute('download') !== path.basename(saved)) throw new Error('no download offered');
         const script = fs.readFileSync(saved, 'utf8');
-        for (const line of ['click switchbank!battery ', 'hold ignitionkeys!engine1 ', 'expect reading tachometer!engine1 ', ' 66127:0']) {
-          if (!script.includes(line)) throw new Error(`the script lacks '${line}':\n${script}`);
+        // A page click is a press and a release: a click, or a hold of an update when the clock ticked between.
+        for (const line of [/\n(click|hold) switchbank!battery 30 45\b/, /\nhold ignitionkeys!engine1 40 40 [1-9]\d\n/,
+          /\nexpect reading tachometer!engine1 2 /, / 66127:0/]) {
+          if (!line.test(script)) throw new Error(`the script lacks ${line}:\n${script}`);
         }
         const replay = spawnSync(panelhost, ['run', saved], { encoding: 'utf8' });
         if (replay.status !== 0) throw new Error(`panelhost run failed (${replay.status}): ${replay.stderr}${replay.stdout}\n${script}`);
