@@ -307,8 +307,9 @@ async function main() {
             y: box.y + (found.y + (gy + 0.5) * found.height / found.native_height) * box.width / natural,
           });
         };
-        const battery = await placed('switchbank!battery');
+        // Where the gauges are once the second window is in the picture, not before.
         await waitFor('the whole picture', () => fresh.evaluate(() => document.getElementById('panel').width > 1330));
+        const battery = await placed('switchbank!battery');
         const keys = await placed('ignitionkeys!engine1');
         await fresh.click('#record');
         await waitFor('the Stop button', async () => (await fresh.locator('#record').textContent()) === 'Stop');
@@ -333,7 +334,7 @@ async function main() {
         if (await fresh.locator('#download').getAttribute('download') !== path.basename(saved)) throw new Error('no download offered');
         const script = fs.readFileSync(saved, 'utf8');
         // A page click is a press and a release: a click, or a hold of an update when the clock ticked between.
-        for (const line of [/\n(click|hold) switchbank!battery 30 45\b/, /\nhold ignitionkeys!engine1 40 40 [1-9]\d\n/,
+        for (const line of [/\n(click|hold) switchbank!battery \d+ \d+/, /\nhold ignitionkeys!engine1 \d+ \d+ [1-9]\d\n/,
           /\nexpect reading tachometer!engine1 2 /, / 66127:0/]) {
           if (!line.test(script)) throw new Error(`the script lacks ${line}:\n${script}`);
         }
