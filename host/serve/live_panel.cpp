@@ -728,7 +728,7 @@ PointerResult LivePanel::press(double x, double y) {
   recorder_.release();
   if (const LaidOutGauge* hit = gauge_at_locked(x, y, result)) {
     result.answered = session_.host().press(*hit->gauge, result.gauge_x, result.gauge_y);
-    recorder_.press(*result.gauge, result.gauge_x, result.gauge_y);
+    if (result.answered) recorder_.press(*result.gauge, result.gauge_x, result.gauge_y);
     press_held_ = true;
     press_renewed_ = std::chrono::steady_clock::now();
     answered_locked(*hit, result.answered);
