@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -84,7 +85,8 @@ std::string state_json(LivePanel& panel) {
   std::string json = "{\"version\":" + std::to_string(version) + ",\"frame\":" + std::to_string(frame.frame) + ",\"width\":" + std::to_string(frame.width) +
                      ",\"height\":" + std::to_string(frame.height) + ",\"ticks\":" + std::to_string(panel.ticks()) +
                      ",\"night\":" + (panel.night() ? "true" : "false") +
-                     ",\"outline_mouse\":" + (panel.outline_mouse() ? "true" : "false") + ",\"windows\":[";
+                     ",\"outline_mouse\":" + (panel.outline_mouse() ? "true" : "false") +
+                     ",\"recording\":" + (panel.recording() ? "true" : "false") + ",\"windows\":[";
   const char* separator = "";
   for (const WindowInfo& window : panel.windows()) {
     json += separator;
@@ -333,6 +335,21 @@ void revert(LivePanel& panel, const Request&, Response& response) {
   send_json(response, "{}");
 }
 
+void record_start(LivePanel& panel, const Request&, Response& response) {
+  panel.start_recording();
+  send_json(response, "{\"recording\":true}");
+}
+
+// The script saved beside the panel file, and its text for the page to offer as a download.
+void record_stop(LivePanel& panel, const Request&, Response& response) {
+  if (!panel.recording()) throw BadRequest{"nothing is being recorded: press Record first"};
+  const RecordedScript recorded = panel.stop_recording();
+  send_json(response, "{\"recording\":false,\"path\":" + json_string(recorded.path) + ",\"name\":" +
+                          json_string(std::filesystem::path(recorded.path).filename().string()) + ",\"script\":" +
+                          json_string(recorded.text) + ",\"save_error\":" + json_string(recorded.save_error) +
+                          ",\"caveat\":" + json_string(recorded.caveat) + "}");
+}
+
 void palette(LivePanel& panel, const Request&, Response& response) {
   std::string json = "{\"gauges\":[";
   const char* separator = "";
@@ -359,6 +376,7 @@ constexpr Route kRoutes[] = {
     {"/api/window", "POST", window},   {"/api/night", "POST", night},    {"/api/outline", "POST", outline},
     {"/api/edit", "POST", edit},       {"/api/undo", "POST", undo},      {"/api/redo", "POST", redo},
     {"/api/save", "POST", save},       {"/api/revert", "POST", revert},  {"/api/palette", "GET", palette},
+    {"/api/record/start", "POST", record_start}, {"/api/record/stop", "POST", record_stop},
 };
 
 std::string lowercase(std::string text) {

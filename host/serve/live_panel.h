@@ -22,6 +22,7 @@
 #include "panel/panel_writer.h"
 #include "render/renderer.h"
 #include "session.h"
+#include "session_recorder.h"
 
 namespace host::serve {
 
@@ -57,6 +58,13 @@ struct GaugeInfo {
   std::string module, gauge;  // as the line names them
   std::optional<GaugePlacement> placed;  // the line's fields
   LayoutRect units;  // where it is drawn, in the window's units
+};
+
+// A recording stopped: the script and where it was saved.
+struct RecordedScript {
+  std::string path, text;  // path empty: it could not be saved, for save_error
+  std::string save_error;
+  std::string caveat;  // why it may not replay exactly, or empty
 };
 
 struct LivePanelOptions {
@@ -182,6 +190,13 @@ class LivePanel {
   static constexpr std::chrono::milliseconds kPressLease{2000};
   PointerResult hover(double x, double y);
 
+  // Recording: every pointer action and update from here on becomes a panel
+  // script; stop_recording() ends it with what the panel shows then and saves
+  // it beside the panel file. A press held at either end is let go.
+  void start_recording();
+  bool recording();
+  RecordedScript stop_recording();
+
  private:
   void run_clock();
   void run_watcher();
@@ -235,6 +250,7 @@ class LivePanel {
   std::chrono::steady_clock::time_point press_renewed_;
   std::chrono::milliseconds press_lease_ = kPressLease;
   std::deque<LoggedEvent> events_;
+  SessionRecorder recorder_;  // fed from the first update on
 
   // The last picture, kept until the tick, lighting or windows change;
   // picture_mutex_ guards it, and is never taken while holding mutex_.
