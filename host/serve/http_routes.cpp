@@ -348,16 +348,32 @@ struct Route {
   const char* path;
   const char* method;  // GET routes answer HEAD too
   void (*handler)(LivePanel&, const Request&, Response&);
+  bool acts = false;  // runs module code (a tooltip's callbacks) or changes the panel
 };
 
 constexpr Route kRoutes[] = {
-    {"/", "GET", page_file},           {"/index.html", "GET", page_file}, {"/panel.js", "GET", page_file},  {"/editor.js", "GET", page_file},
-    {"/panel.css", "GET", page_file},  {"/panel.png", "GET", picture},    {"/api/state", "GET", state},
-    {"/api/layout", "GET", layout},    {"/api/tooltip", "GET", tooltip}, {"/api/click", "POST", click},
-    {"/api/press", "POST", press},     {"/api/hold", "POST", hold},       {"/api/release", "POST", release},
-    {"/api/window", "POST", window},   {"/api/night", "POST", night},    {"/api/outline", "POST", outline},
-    {"/api/edit", "POST", edit},       {"/api/undo", "POST", undo},      {"/api/redo", "POST", redo},
-    {"/api/save", "POST", save},       {"/api/revert", "POST", revert},  {"/api/palette", "GET", palette},
+    {"/", "GET", page_file},
+    {"/index.html", "GET", page_file},
+    {"/panel.js", "GET", page_file},
+    {"/editor.js", "GET", page_file},
+    {"/panel.css", "GET", page_file},
+    {"/panel.png", "GET", picture},
+    {"/api/state", "GET", state},
+    {"/api/layout", "GET", layout},
+    {"/api/palette", "GET", palette},
+    {"/api/tooltip", "GET", tooltip, true},
+    {"/api/click", "POST", click, true},
+    {"/api/press", "POST", press, true},
+    {"/api/hold", "POST", hold, true},
+    {"/api/release", "POST", release, true},
+    {"/api/window", "POST", window, true},
+    {"/api/night", "POST", night, true},
+    {"/api/outline", "POST", outline, true},
+    {"/api/edit", "POST", edit, true},
+    {"/api/undo", "POST", undo, true},
+    {"/api/redo", "POST", redo, true},
+    {"/api/save", "POST", save, true},
+    {"/api/revert", "POST", revert, true},
 };
 
 std::string lowercase(std::string text) {
@@ -365,11 +381,9 @@ std::string lowercase(std::string text) {
   return text;
 }
 
-bool reads_only(const std::string& method) { return method == "GET" || method == "HEAD"; }
-
 }  // namespace
 
-std::string Routes::refusal(const Request& request) const {
+std::string Routes::refusal(const Request& request, bool acts) const {
   const std::string port = std::to_string(port_);
   const std::string own = "127.0.0.1:" + port;
   if (!request.host) return "this server answers only requests for " + own + ", and this one names no Host";
@@ -377,10 +391,15 @@ std::string Routes::refusal(const Request& request) const {
   if (host != own && host != "localhost:" + port) {
     return "this server answers only requests for " + own + ", not for '" + *request.host + "'";
   }
+  if (!acts) return {};
   // Browsers name the page a request comes from; a request from no page (a
-  // command-line client) names none.
-  if (!reads_only(request.method) && request.origin && lowercase(*request.origin) != "http://" + host) {
-    return "a " + request.method + " from another site's page is refused (Origin '" + *request.origin + "')";
+  // command-line client) names none. Sec-Fetch-Site also tells a request a
+  // page made without naming itself (an image, a form).
+  if (request.origin && lowercase(*request.origin) != "http://" + host) {
+    return "a request from another site's page is refused (Origin '" + *request.origin + "')";
+  }
+  if (request.fetch_site && *request.fetch_site != "same-origin" && *request.fetch_site != "none") {
+    return "a request from another site's page is refused (Sec-Fetch-Site '" + *request.fetch_site + "')";
   }
   return {};
 }
@@ -391,7 +410,7 @@ void Routes::wait(const Hold& hold, std::function<void()> wake) const {
 
 Response Routes::answer(const Request& request) const {
   Response response;
-  if (const std::string refused = refusal(request); !refused.empty()) {
+  if (const std::string refused = refusal(request, false); !refused.empty()) {
     answer_error(response, 403, "refused: " + refused);
     return response;
   }
@@ -409,6 +428,10 @@ Response Routes::answer(const Request& request) const {
     answer_error(response, 405, request.method + " is not allowed on " + request.path);
     return response;
   }
+  if (const std::string refused = refusal(request, route->acts); !refused.empty()) {
+    answer_error(response, 403, "refused: " + refused);
+    return response;
+  }
   try {
     route->handler(panel_, request, response);
   } catch (const BadRequest& bad) {
@@ -420,6 +443,9 @@ Response Routes::answer(const Request& request) const {
   } catch (const std::exception& e) {
     response = {};
     answer_error(response, 500, e.what());
+  } catch (...) {
+    response = {};
+    answer_error(response, 500, "an unknown error");
   }
   return response;
 }

@@ -11,15 +11,19 @@
 #include <sstream>
 
 #include "aircraft/aircraft_config.h"
-#include "png_encoder.h"
+#include "modfile/module_file.h"
+#include "server_threads.h"
 
 namespace host::serve {
 
 namespace {
 
-cairo_status_t append_png_bytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
+// An aircraft.cfg given by path is read only when it is a regular file: a FIFO would block the panel for good.
+void refuse_irregular_aircraft(const std::vector<WatchedFile>& named) {
+  for (const WatchedFile& file : named) {
+    if (file.kind != FileKind::Aircraft) continue;
+    if (const std::string refused = not_regular(file.path, file.read); !refused.empty()) throw PanelError(refused);
+  }
 }
 
 }  // namespace
@@ -34,15 +38,20 @@ LivePanel::LivePanel(const std::string& gauges_dir, const std::string& panel_pat
                      LivePanelOptions options)
     : panel_path_(panel_path), session_gauges_dir_(gauges_dir), options_(std::move(options)), session_(gauges_dir),
       night_(night) {
+  // Stamped before reading, and never read unless a regular file: a FIFO would block for good.
+  panel_read_stamp_ = FileStamp::of(panel_path);
+  if (const std::string refused = not_regular(panel_path, *panel_read_stamp_); !refused.empty()) throw PanelError(refused);
   document_ = PanelDocument::load(panel_path);
   PanelConfig config = parse_panel_config(document_->text(), panel_path);
+  std::vector<WatchedFile> named = files_named_by(config, session_gauges_dir_, options_.aircraft);
+  refuse_irregular_aircraft(named);
   last_good_ = config;
   session_.load_panel_config(std::move(config), {false, options_.aircraft}, warnings);
   renderer_ = std::make_unique<Renderer>();
   renderer_->set_screen(options_.screen);
   status_.version = 1;
   status_.warnings = session_.warnings();
-  watch_loaded_locked();
+  watch_loaded_locked(std::move(named), true, true, {});
   session_.aircraft().go_live();
   tick_locked();
 }
@@ -53,12 +62,24 @@ LivePanel::~LivePanel() {
 }
 
 void LivePanel::start() {
-  std::lock_guard lock(mutex_);
-  if (clock_.joinable()) return;
-  stopping_ = false;
-  clock_ = std::thread([this] { run_clock(); });
-  painter_ = std::thread([this] { run_painter(); });
-  if (options_.watch_period.count() > 0) watcher_ = std::thread([this] { run_watcher(); });
+  {
+    std::lock_guard lock(mutex_);
+    if (clock_.joinable()) return;
+    stopping_ = false;
+  }
+  {
+    std::lock_guard lock(waiters_mutex_);
+    waker_stopping_ = false;
+  }
+  try {
+    clock_ = start_thread([this] { run_clock(); });
+    painter_ = start_thread([this] { run_painter(); });
+    waker_ = start_thread([this] { run_waker(); });
+    if (options_.watch_period.count() > 0) watcher_ = start_thread([this] { run_watcher(); });
+  } catch (...) {
+    stop();  // the ones started, before they are left running
+    throw;
+  }
 }
 
 void LivePanel::stop() {
@@ -66,85 +87,135 @@ void LivePanel::stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  {
+    std::lock_guard lock(waiters_mutex_);
+    waker_stopping_ = true;
+  }
   clock_wakeup_.notify_all();
   painter_wakeup_.notify_all();
   watcher_wakeup_.notify_all();
-  if (clock_.joinable()) clock_.join();
-  if (painter_.joinable()) painter_.join();
-  if (watcher_.joinable()) watcher_.join();
+  waker_wakeup_.notify_all();
+  for (std::thread* thread : {&clock_, &painter_, &watcher_, &waker_}) {
+    if (thread->joinable()) thread->join();
+  }
 }
 
-LivePanel::Stamp LivePanel::stamp_of(const std::string& path) {
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (error || !std::filesystem::exists(status)) return {};
-  Stamp stamp{true, 0, 0};
-  stamp.modified = std::filesystem::last_write_time(path, error).time_since_epoch().count();
-  stamp.size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(path, error) : 0;
-  return stamp;
+void LivePanel::show_fault(Part part, const std::string& what) {
+  std::lock_guard lock(mutex_);
+  fault_locked(part, what);
 }
 
-// Every file the panel was made from, as it is now.
-void LivePanel::watch_loaded_locked() {
-  watched_.clear();
-  watched_.push_back({panel_path_, FileKind::Panel, stamp_of(panel_path_)});
-  for (size_t i = 0; session_.panel() && i < session_.panel()->windows.size(); ++i) {
-    if (const auto& background = session_.window_shape(i).background) {
-      for (const std::string& path : {background->day, background->night}) {
-        if (!path.empty()) watched_.push_back({path, FileKind::Background, stamp_of(path)});
-      }
+void LivePanel::fault_locked(Part part, std::string what) {
+  static constexpr const char* kWhere[] = {"updating the panel failed: ", "the picture was not drawn: ",
+                                           "looking at the panel's files failed: ", "the server: "};
+  if (!what.empty()) what = kWhere[size_t(part)] + what;
+  std::string& fault = faults_[size_t(part)];
+  if (fault == what) return;
+  fault = std::move(what);
+  state_changed_locked();
+}
+
+void LivePanel::watch_loaded_locked(std::vector<WatchedFile> named, bool modules_read, bool aircraft_read,
+                                    const std::vector<std::string>& modules_before) {
+  // A file this load did not read keeps the stamp of the read it was last
+  // made from (and what the last look saw), so a change not yet loaded still shows.
+  const auto earlier = [this](const WatchedFile& file) -> const WatchedFile* {
+    for (const WatchedFile& old : watched_) {
+      if (old.kind == file.kind && old.path == file.path) return &old;
+    }
+    return nullptr;
+  };
+  for (WatchedFile& file : named) {
+    bool read = true;
+    if (file.kind == FileKind::Panel) {
+      read = panel_read_stamp_.has_value();
+      if (read) file.read = file.seen = *panel_read_stamp_;
+    } else if (file.kind == FileKind::Aircraft) {
+      read = aircraft_read;
+    } else if (file.kind == FileKind::Module) {
+      read = modules_read || std::find(modules_before.begin(), modules_before.end(), file.path) == modules_before.end();
+    }
+    if (const WatchedFile* old = read ? nullptr : earlier(file)) {
+      file.read = old->read;
+      file.seen = old->seen;
+      file.seen_path = old->seen_path;
     }
   }
-  const std::string aircraft = options_.aircraft.empty() ? aircraft_config_beside(panel_path_) : options_.aircraft;
-  if (!aircraft.empty()) watched_.push_back({aircraft, FileKind::Aircraft, stamp_of(aircraft)});
-  for (const std::string& path : session_.host().module_paths()) watched_.push_back({path, FileKind::Module, stamp_of(path)});
+  // What the load found besides: a window's night picture, a module under another name.
+  const auto listed = [&named](const std::string& path) {
+    return std::any_of(named.begin(), named.end(), [&](const WatchedFile& file) { return file.path == path; });
+  };
+  for (size_t i = 0; session_.panel() && i < session_.panel()->windows.size(); ++i) {
+    const auto& background = session_.window_shape(i).background;
+    if (background && !background->night.empty() && !listed(background->night)) {
+      named.push_back(watch_file(FileKind::Background, background->night));
+    }
+  }
+  for (const std::string& path : session_.host().module_paths()) {
+    if (!listed(path)) named.push_back(watch_file(FileKind::Module, path));
+  }
+  panel_read_stamp_.reset();
+  watched_ = std::move(named);
+  ++watch_generation_;
 }
 
 void LivePanel::run_watcher() {
   std::unique_lock lock(mutex_);
   while (!watcher_wakeup_.wait_for(lock, options_.watch_period, [this] { return stopping_; })) {
     lock.unlock();
-    check_files();
+    std::string failed;
+    try {
+      check_files();
+    } catch (const std::exception& e) {
+      failed = e.what();
+    } catch (...) {
+      failed = "an unknown error";
+    }
     lock.lock();
+    fault_locked(Part::Watcher, failed);
   }
 }
 
 void LivePanel::check_files() {
-  std::vector<Watched> files;
+  std::vector<WatchedFile> files;
+  uint64_t generation = 0;
   {
     std::lock_guard lock(mutex_);
     files = watched_;
+    generation = watch_generation_;
   }
-  bool panel = false, modules = false, aircraft = false, backgrounds = false;
-  for (const Watched& file : files) {
-    if (stamp_of(file.path) == file.stamp) continue;
-    panel |= file.kind == FileKind::Panel;
-    modules |= file.kind == FileKind::Module;
-    aircraft |= file.kind == FileKind::Aircraft;
-    backgrounds |= file.kind == FileKind::Background;
-  }
-  if (!panel && !modules && !aircraft && !backgrounds) return;
-  // Read outside the lock: the panel keeps running meanwhile.
+  // Looked at and read outside the lock: the panel keeps running meanwhile.
+  const FileChanges changed = look_at(files);
   std::optional<PanelDocument> fresh;
   std::string error;
-  if (panel) {
-    try {
-      fresh = PanelDocument::load(panel_path_);
-    } catch (const std::exception& e) {
-      error = e.what();
+  FileStamp panel_stamp;
+  if (changed.panel) {
+    // Stamped before the read: a write after it is a change the next looks see.
+    panel_stamp = FileStamp::of(panel_path_);
+    error = not_regular(panel_path_, panel_stamp);
+    if (error.empty()) {
+      try {
+        fresh = PanelDocument::load(panel_path_);
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
     }
   }
   std::lock_guard lock(mutex_);
+  if (generation != watch_generation_) return;  // loaded meanwhile: the next look starts from that
+  watched_ = std::move(files);
+  if (!changed.any()) return;
   if (!error.empty()) {
     // Kept as it was, and looked at again with the next change.
     status_.error = error + " (the panel as last loaded stays)";
-    for (Watched& file : watched_) {
-      if (file.kind == FileKind::Panel) file.stamp = stamp_of(file.path);
+    for (WatchedFile& file : watched_) {
+      if (file.kind == FileKind::Panel) file.read = file.seen = panel_stamp;
     }
     state_changed_locked();
     return;
   }
   if (fresh) {
+    panel_read_stamp_ = panel_stamp;
     if (document_ && document_->modified()) {
       // The page's unsaved edits stay; saving them is refused until they are dropped.
       status_.changed_on_disk = fresh->text() != document_->text();
@@ -154,15 +225,18 @@ void LivePanel::check_files() {
       undo_.clear();
       redo_.clear();
       status_.changed_on_disk = false;
-    } else if (!modules && !aircraft && !backgrounds) {
+    } else if (!changed.modules && !changed.aircraft && !changed.backgrounds) {
       // The same bytes again (the page's own save, or a touch).
       status_.error.clear();
-      watch_loaded_locked();
+      for (WatchedFile& file : watched_) {
+        if (file.kind == FileKind::Panel) file.read = file.seen = panel_stamp;
+      }
+      panel_read_stamp_.reset();
       state_changed_locked();
       return;
     }
   }
-  load_locked(parse_panel_config(document_->text(), panel_path_), modules, aircraft);
+  load_locked(parse_panel_config(document_->text(), panel_path_), changed.modules, changed.aircraft);
 }
 
 void LivePanel::load_locked(PanelConfig config, bool modules_too, bool aircraft_too) {
@@ -171,9 +245,13 @@ void LivePanel::load_locked(PanelConfig config, bool modules_too, bool aircraft_
     for (const PanelWindow& window : session_.panel()->windows) visible[window.index] = session_.window_visible(size_t(window.index));
   }
   press_held_ = false;
+  // Found and stamped before anything reads them.
+  std::vector<WatchedFile> named = files_named_by(config, session_gauges_dir_, options_.aircraft);
+  const std::vector<std::string> modules_before = session_.host().module_paths();
   std::ostringstream ignored;  // the page shows them
   session_.clear_panel(modules_too);
   try {
+    if (aircraft_too) refuse_irregular_aircraft(named);
     PanelConfig kept = config;
     session_.load_panel_config(std::move(config), {false, options_.aircraft}, ignored, aircraft_too);
     last_good_ = std::move(kept);
@@ -196,7 +274,7 @@ void LivePanel::load_locked(PanelConfig config, bool modules_too, bool aircraft_
   renderer_->set_screen(options_.screen);
   ++status_.version;
   status_.warnings = session_.warnings();
-  watch_loaded_locked();
+  watch_loaded_locked(std::move(named), modules_too, aircraft_too, modules_before);
   changed_locked();
   state_changed_locked();
 }
@@ -204,6 +282,9 @@ void LivePanel::load_locked(PanelConfig config, bool modules_too, bool aircraft_
 PanelStatus LivePanel::status() {
   std::lock_guard lock(mutex_);
   PanelStatus status = status_;
+  for (const std::string& fault : faults_) {
+    if (!fault.empty()) status.error += (status.error.empty() ? "" : "\n") + fault;
+  }
   status.modified = document_ && document_->modified();
   status.can_undo = !undo_.empty();
   status.can_redo = !redo_.empty();
@@ -268,8 +349,8 @@ std::string LivePanel::save() {
   saved_once_ = true;
   status_.changed_on_disk = false;
   // The watcher sees the file as written, not as a change.
-  for (Watched& file : watched_) {
-    if (file.kind == FileKind::Panel) file.stamp = stamp_of(file.path);
+  for (WatchedFile& file : watched_) {
+    if (file.kind == FileKind::Panel) file.read = file.seen = FileStamp::of(file.path);
   }
   state_changed_locked();
   return done;
@@ -290,22 +371,24 @@ void LivePanel::revert() {
   show_document_locked();
 }
 
+// Read from the module files without loading them: no module code runs, and
+// the panel is not held up meanwhile.
 std::vector<PaletteGauge> LivePanel::palette() {
-  std::vector<std::string> modules;
+  std::vector<std::filesystem::path> files;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(session_gauges_dir_, error)) {
-    if (entry.path().extension() == ".gau") modules.push_back(entry.path().stem().string());
+    // Only regular files are opened: a FIFO would block the answer for good.
+    if (entry.path().extension() == ".gau" && entry.is_regular_file(error)) files.push_back(entry.path());
   }
-  std::sort(modules.begin(), modules.end());
-  std::lock_guard lock(mutex_);
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.stem() < b.stem(); });
   std::vector<PaletteGauge> gauges;
-  for (const std::string& module : modules) {
+  for (const std::filesystem::path& file : files) {
     try {
-      for (const GaugeView& gauge : session_.host().module(module).gauges()) {
-        gauges.push_back({module, gauge.name, gauge.header->default_width_mm});
+      for (const modfile::GaugeSummary& gauge : modfile::read_module_file(file.string()).gauges) {
+        gauges.push_back({file.stem().string(), gauge.name, gauge.width_mm});
       }
     } catch (const std::exception&) {
-      // A file that does not load as a module offers nothing.
+      // A file that does not read as a module offers nothing.
     }
   }
   return gauges;
@@ -317,7 +400,15 @@ void LivePanel::run_clock() {
   auto next = clock::now() + period;
   std::unique_lock lock(mutex_);
   while (!clock_wakeup_.wait_until(lock, next, [this] { return stopping_; })) {
-    tick_locked();
+    // A failing update is shown and tried again with the next: the server serves on.
+    try {
+      tick_locked();
+      fault_locked(Part::Clock, {});
+    } catch (const std::exception& e) {
+      fault_locked(Part::Clock, e.what());
+    } catch (...) {
+      fault_locked(Part::Clock, "an unknown error");
+    }
     next += period;
     // After a stall (a slow drawing, a suspended process) catch up by skipping, not by racing.
     if (clock::now() > next + 10 * period) next = clock::now() + period;
@@ -333,8 +424,6 @@ void LivePanel::tick_locked() {
   ++ticks_;
   harvest_events_locked();
   painter_wakeup_.notify_all();
-  wake_waiters(Watch::Frame, 0, true);
-  wake_waiters(Watch::State, 0, true);
 }
 
 void LivePanel::changed_locked() {
@@ -344,26 +433,7 @@ void LivePanel::changed_locked() {
 
 void LivePanel::state_changed_locked() {
   ++state_version_;
-  wake_waiters(Watch::State, state_version_, false);
-}
-
-// While a page is watching, each update's picture is drawn as soon as the
-// update is done, so that a page waiting for the next picture gets it then.
-void LivePanel::run_painter() {
-  std::unique_lock lock(mutex_);
-  uint64_t painted = ticks_, painted_changes = changes_;
-  auto watched = [this] {
-    return frame_waiters_ > 0 || std::chrono::steady_clock::now() - last_asked_ < std::chrono::seconds(1);
-  };
-  for (;;) {
-    painter_wakeup_.wait(lock, [&] { return stopping_ || ((ticks_ != painted || changes_ != painted_changes) && watched()); });
-    if (stopping_) return;
-    painted = ticks_;
-    painted_changes = changes_;
-    lock.unlock();
-    draw_frame();
-    lock.lock();
-  }
+  notify_waker();
 }
 
 void LivePanel::harvest_events_locked() {
@@ -390,188 +460,6 @@ std::vector<bool> LivePanel::visibility_locked() {
 }
 
 uint64_t LivePanel::state_version() { return state_version_; }
-
-void LivePanel::when_changed(Watch what, uint64_t seen, std::chrono::milliseconds at_most, std::function<void()> wake) {
-  {
-    std::lock_guard lock(waiters_mutex_);
-    const uint64_t now = what == Watch::Frame ? frame_number_.load() : state_version_.load();
-    if (now == seen) {
-      waiters_.push_back({what, seen, std::chrono::steady_clock::now() + at_most, std::move(wake)});
-      if (what == Watch::Frame) ++frame_waiters_;
-      wake = nullptr;
-    }
-  }
-  if (wake) {
-    wake();
-    return;
-  }
-  // A page waiting for the next picture is a page watching: the painter draws again.
-  if (what == Watch::Frame) painter_wakeup_.notify_all();
-}
-
-void LivePanel::wake_all() {
-  std::vector<Waiter> waiters;
-  {
-    std::lock_guard lock(waiters_mutex_);
-    waiters.swap(waiters_);
-    frame_waiters_ = 0;
-  }
-  for (Waiter& waiter : waiters) waiter.wake();
-}
-
-void LivePanel::wake_waiters(Watch what, uint64_t now, bool expired_only) {
-  const auto clock_now = std::chrono::steady_clock::now();
-  std::lock_guard lock(waiters_mutex_);
-  std::erase_if(waiters_, [&](Waiter& waiter) {
-    if (waiter.what != what) return false;
-    if (expired_only ? waiter.until > clock_now : waiter.seen == now) return false;
-    if (what == Watch::Frame) --frame_waiters_;
-    waiter.wake();
-    return true;
-  });
-}
-
-namespace {
-
-std::shared_ptr<const std::string> encode(cairo_surface_t* image) {
-  auto png = std::make_shared<std::string>();
-  if (!encode_png_quickly(image, *png)) cairo_surface_write_to_png_stream(image, append_png_bytes, png.get());
-  return png;
-}
-
-// The smallest rectangle holding every pixel that differs, or nothing when none does.
-std::optional<FramePart> changed_part(const unsigned char* before, const unsigned char* after, int width, int height,
-                                      int stride) {
-  int top = -1, bottom = -1, left = width, right = -1;
-  for (int y = 0; y < height; ++y) {
-    const auto* a = reinterpret_cast<const uint32_t*>(before + size_t(y) * size_t(stride));
-    const auto* b = reinterpret_cast<const uint32_t*>(after + size_t(y) * size_t(stride));
-    if (std::memcmp(a, b, size_t(width) * 4) == 0) continue;
-    if (top < 0) top = y;
-    bottom = y;
-    int x = 0;
-    while (x < left && a[x] == b[x]) ++x;
-    left = std::min(left, x);
-    x = width - 1;
-    while (x > right && a[x] == b[x]) --x;
-    right = std::max(right, x);
-  }
-  if (top < 0) return std::nullopt;
-  return FramePart{left, top, right - left + 1, bottom - top + 1};
-}
-
-}  // namespace
-
-Frame LivePanel::frame(std::optional<uint64_t> shown) {
-  {
-    std::lock_guard lock(mutex_);
-    last_asked_ = std::chrono::steady_clock::now();
-  }
-  // A page behind the latest picture gets that one as it is: drawing again
-  // here would only make it wait.
-  bool draw = true;
-  if (shown) {
-    std::lock_guard picture_lock(picture_mutex_);
-    draw = cached_frame_.frame == 0 || *shown == cached_frame_.frame;
-  }
-  if (draw) draw_frame();
-  std::lock_guard picture_lock(picture_mutex_);
-  if (shown && *shown < cached_frame_.frame && !recent_parts_.empty() && recent_parts_.front().first <= *shown + 1) {
-    int left = cached_frame_.width, top = cached_frame_.height, right = 0, bottom = 0;
-    for (const auto& [number, part] : recent_parts_) {
-      if (number <= *shown) continue;
-      left = std::min(left, part.x), top = std::min(top, part.y);
-      right = std::max(right, part.x + part.width), bottom = std::max(bottom, part.y + part.height);
-    }
-    const FramePart changed{left, top, right - left, bottom - top};
-    // Where it is clearly smaller than the whole: needles and switches move a few gauges at a time.
-    if (changed.width > 0 && changed.height > 0 &&
-        size_t(changed.width) * size_t(changed.height) * 2 < size_t(cached_frame_.width) * size_t(cached_frame_.height)) {
-      cairo_surface_t* piece = cairo_image_surface_create_for_data(
-          cached_pixels_.data() + size_t(changed.y) * size_t(cached_stride_) + size_t(changed.x) * 4, CAIRO_FORMAT_ARGB32,
-          changed.width, changed.height, cached_stride_);
-      Frame part = cached_frame_;
-      part.png = encode(piece);
-      part.part = changed;
-      cairo_surface_destroy(piece);
-      return part;
-    }
-  }
-  if (!cached_frame_.png) {
-    cairo_surface_t* image = cairo_image_surface_create_for_data(cached_pixels_.data(), CAIRO_FORMAT_ARGB32,
-                                                                 cached_frame_.width, cached_frame_.height, cached_stride_);
-    cached_frame_.png = encode(image);
-    cairo_surface_destroy(image);
-  }
-  return cached_frame_;
-}
-
-Frame LivePanel::draw_frame() {
-  // One picture at a time; the session is locked only while drawing, so the
-  // clock keeps ticking while the picture is compared.
-  std::lock_guard picture_lock(picture_mutex_);
-  std::optional<LayoutRect> clip;
-  {
-    std::lock_guard lock(mutex_);
-    CacheKey key{ticks_, changes_, status_.version, night_, outline_mouse_, visibility_locked()};
-    if (cached_key_ == key) return cached_frame_;
-    // Between updates only a clicked gauge changes: draw just that again.
-    CacheKey only_clicked = key;
-    if (cached_key_) only_clicked.changes = cached_key_->changes;
-    if (surface_ && cached_key_ == only_clicked) clip = damage_;
-    damage_.reset();
-    cached_key_ = std::move(key);
-    RenderOptions options;
-    options.night = night_;
-    options.outline_mouse = outline_mouse_;
-    const PanelLayout& laid_out = renderer_->layout(session_);
-    if (surface_ && (cairo_image_surface_get_width(surface_) != std::max(1, int(std::ceil(laid_out.width))) ||
-                     cairo_image_surface_get_height(surface_) != std::max(1, int(std::ceil(laid_out.height))))) {
-      cairo_surface_destroy(surface_);
-      surface_ = nullptr;
-    }
-    if (surface_) {
-      renderer_->draw_session_into(surface_, session_, options, clip);
-    } else {
-      clip.reset();
-      surface_ = renderer_->draw_session(session_, options);
-    }
-  }
-  cairo_surface_flush(surface_);
-  const int width = cairo_image_surface_get_width(surface_), height = cairo_image_surface_get_height(surface_);
-  const int stride = cairo_image_surface_get_stride(surface_);
-  const size_t bytes = size_t(stride) * size_t(height);
-  const unsigned char* pixels = cairo_image_surface_get_data(surface_);
-  const bool same_shape = cached_frame_.frame > 0 && width == cached_frame_.width && height == cached_frame_.height &&
-                          stride == cached_stride_;
-  std::optional<FramePart> part;
-  if (same_shape) {
-    // Only the redrawn rows can differ.
-    int from = 0, to = height;
-    if (clip) {
-      from = std::clamp(int(std::floor(clip->y)), 0, height);
-      to = std::clamp(int(std::ceil(clip->y + clip->height)), from, height);
-    }
-    const size_t offset = size_t(from) * size_t(stride);
-    part = changed_part(cached_pixels_.data() + offset, pixels + offset, width, to - from, stride);
-    if (!part) return cached_frame_;
-    part->y += from;
-    std::memcpy(cached_pixels_.data() + offset, pixels + offset, size_t(to - from) * size_t(stride));
-  } else {
-    cached_pixels_.assign(pixels, pixels + bytes);
-  }
-  if (part) {
-    recent_parts_.emplace_back(cached_frame_.frame + 1, *part);
-    if (recent_parts_.size() > kRecentParts) recent_parts_.pop_front();
-  } else {
-    recent_parts_.clear();  // a new shape: only the whole picture will do
-  }
-  cached_stride_ = stride;
-  cached_frame_ = {cached_frame_.frame + 1, width, height, nullptr, std::nullopt};
-  frame_number_ = cached_frame_.frame;
-  wake_waiters(Watch::Frame, cached_frame_.frame, false);
-  return cached_frame_;
-}
 
 std::vector<WindowInfo> LivePanel::windows() {
   std::lock_guard lock(mutex_);
@@ -625,59 +513,6 @@ void LivePanel::set_outline_mouse(bool on) {
 std::vector<LoggedEvent> LivePanel::recent_events() {
   std::lock_guard lock(mutex_);
   return {events_.begin(), events_.end()};
-}
-
-std::vector<GaugeInfo> LivePanel::gauges() {
-  std::lock_guard lock(mutex_);
-  std::vector<std::string_view> lines;
-  const std::string text = document_ ? document_->text() : std::string();
-  for (size_t from = 0; from < text.size();) {
-    const size_t end = std::min(text.find('\n', from), text.size());
-    std::string_view line(text.data() + from, end - from);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    from = end + 1;
-  }
-  std::vector<GaugeInfo> gauges;
-  for (const LaidOutWindow& window : renderer_->layout(session_).windows) {
-    for (const LaidOutGauge& g : window.gauges) {
-      const Placement& p = g.gauge->placement;
-      GaugeInfo info;
-      info.name = gauge_name(*g.gauge);
-      info.window = window.index;
-      info.rect = g.rect;
-      info.native_width = g.native_width, info.native_height = g.native_height;
-      info.number = p.number, info.line = p.line;
-      if (p.line > 0 && size_t(p.line) <= lines.size()) info.line_text = std::string(lines[size_t(p.line) - 1]);
-      info.module = g.gauge->module_name;
-      info.gauge = g.gauge->gauge->name;
-      for (const PanelWindow& w : session_.panel() ? session_.panel()->windows : std::vector<PanelWindow>{}) {
-        for (const GaugePlacement& placement : w.gauges) {
-          if (w.index == window.index && placement.line == p.line) info.placed = placement;
-        }
-      }
-      info.units = {(g.rect.x - window.rect.x) / window.scale_x, (g.rect.y - window.rect.y) / window.scale_y,
-                    g.rect.width / window.scale_x, g.rect.height / window.scale_y};
-      gauges.push_back(std::move(info));
-    }
-  }
-  return gauges;
-}
-
-std::vector<WindowPlace> LivePanel::window_places() {
-  std::lock_guard lock(mutex_);
-  std::vector<WindowPlace> places;
-  const std::optional<PanelConfig>& panel = session_.panel();
-  for (const LaidOutWindow& window : renderer_->layout(session_).windows) {
-    WindowPlace place{window.index, window.rect, window.scale_x, window.scale_y, 0, 0};
-    for (size_t i = 0; panel && i < panel->windows.size(); ++i) {
-      if (panel->windows[i].index != window.index) continue;
-      place.units_width = session_.window_shape(i).size.width;
-      place.units_height = session_.window_shape(i).size.height;
-    }
-    places.push_back(place);
-  }
-  return places;
 }
 
 uint64_t LivePanel::ticks() {
