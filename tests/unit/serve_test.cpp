@@ -726,14 +726,14 @@ TEST_F(ServeWatch, AFileThatFailedIsWatchedUntilAGoodOneIsBack) {
     const char* what;
     const char* file;
     std::optional<std::string> bad, good;
-    std::function<bool(ServeWatch&)> loaded_good;
+    std::function<bool()> loaded_good;
   };
   const Case cases[] = {
       {"module", "gauges/switchbank.gau", "not a module", module_bytes(),
-       [](ServeWatch& t) { return t.live_->gauges().size() == 1; }},
+       [this] { return live_->gauges().size() == 1; }},
       {"background", "panel/face.bmp", "not a picture", bitmap(),
-       [](ServeWatch& t) { return t.live_->status().warnings.empty(); }},
-      {"aircraft.cfg", "aircraft.cfg", std::nullopt, aircraft(2), [](ServeWatch& t) { return t.engines() == 2; }},
+       [this] { return live_->status().warnings.empty(); }},
+      {"aircraft.cfg", "aircraft.cfg", std::nullopt, aircraft(2), [this] { return engines() == 2; }},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -741,10 +741,10 @@ TEST_F(ServeWatch, AFileThatFailedIsWatchedUntilAGoodOneIsBack) {
     ASSERT_TRUE(live_->status().warnings.empty() && live_->gauges().size() == 1 && engines() == 1) << "as written";
     replace(c.file, c.bad);
     look();
-    EXPECT_FALSE(c.loaded_good(*this)) << c.what << ": the broken file was not loaded";
+    EXPECT_FALSE(c.loaded_good()) << c.what << ": the broken file was not loaded";
     replace(c.file, c.good);
     look();
-    EXPECT_TRUE(c.loaded_good(*this)) << c.what << ": the good file put back was not loaded";
+    EXPECT_TRUE(c.loaded_good()) << c.what << ": the good file put back was not loaded";
     live_.reset();
   }
 }
