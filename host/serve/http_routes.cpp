@@ -116,10 +116,12 @@ std::string state_json(LivePanel& panel) {
   return json + "]}";
 }
 
+// Written from the panel's shared layout, without holding the panel up.
 std::string layout_json(LivePanel& panel) {
+  const std::shared_ptr<const LayoutSnapshot> layout = panel.layout();
   std::string json = "{\"gauges\":[";
   const char* separator = "";
-  for (const GaugeInfo& g : panel.gauges()) {
+  for (const GaugeInfo& g : layout->gauges) {
     json += separator;
     json += "{\"name\":" + json_string(g.name) + ",\"window\":" + std::to_string(g.window) +
             ",\"x\":" + std::to_string(g.rect.x) + ",\"y\":" + std::to_string(g.rect.y) +
@@ -135,7 +137,7 @@ std::string layout_json(LivePanel& panel) {
   }
   json += "],\"windows\":[";
   separator = "";
-  for (const WindowPlace& w : panel.window_places()) {
+  for (const WindowPlace& w : layout->windows) {
     json += separator;
     json += "{\"index\":" + std::to_string(w.index) + ",\"x\":" + number_json(w.rect.x) + ",\"y\":" + number_json(w.rect.y) +
             ",\"width\":" + number_json(w.rect.width) + ",\"height\":" + number_json(w.rect.height) +

@@ -64,6 +64,12 @@ struct GaugeInfo {
   LayoutRect units;  // where it is drawn, in the window's units
 };
 
+// Where the visible windows and their gauges are drawn, for the layout editor.
+struct LayoutSnapshot {
+  std::vector<GaugeInfo> gauges;
+  std::vector<WindowPlace> windows;
+};
+
 struct LivePanelOptions {
   std::string aircraft;                // aircraft.cfg; empty: the one beside the panel folder
   std::optional<ScreenSize> screen;    // windows where the simulator puts them on this screen
@@ -157,8 +163,12 @@ class LivePanel {
   bool outline_mouse();  // every click box and tooltip region outlined
   void set_outline_mouse(bool on);
   std::vector<LoggedEvent> recent_events();  // newest first
-  std::vector<GaugeInfo> gauges();           // the visible ones, where they are drawn; linear in their number
-  std::vector<WindowPlace> window_places();  // the visible windows, where they are drawn
+  // Made anew (in one pass over the gauges) only when the panel or the
+  // windows shown change, and shared: a panel of tens of thousands of gauges
+  // holds the clock up only then.
+  std::shared_ptr<const LayoutSnapshot> layout();
+  std::vector<GaugeInfo> gauges() { return layout()->gauges; }               // the visible ones, where they are drawn
+  std::vector<WindowPlace> window_places() { return layout()->windows; }  // the visible windows, where they are drawn
   uint64_t ticks();
   PanelStatus status();
 
@@ -221,6 +231,7 @@ class LivePanel {
   void notify_waker();
   Frame refuse_picture_locked(const std::string& why);
   std::vector<bool> visibility_locked();
+  std::shared_ptr<const LayoutSnapshot> lay_out_locked();
   const LaidOutGauge* gauge_at_locked(double x, double y, PointerResult& result);
 
   std::mutex mutex_;
@@ -248,6 +259,8 @@ class LivePanel {
   std::chrono::steady_clock::time_point press_renewed_;
   std::chrono::milliseconds press_lease_ = kPressLease;
   std::deque<LoggedEvent> events_;
+  std::shared_ptr<const LayoutSnapshot> layout_;  // as of layout_key_: the panel version and the windows shown
+  std::pair<uint64_t, std::vector<bool>> layout_key_;
 
   // The last picture, kept until the tick, lighting or windows change;
   // picture_mutex_ guards it, and is never taken while holding mutex_.
