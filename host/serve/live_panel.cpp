@@ -121,7 +121,7 @@ void LivePanel::watch_loaded_locked(std::vector<WatchedFile> named, bool modules
   // made from (and what the last look saw), so a change not yet loaded still shows.
   const auto earlier = [this](const WatchedFile& file) -> const WatchedFile* {
     for (const WatchedFile& old : watched_) {
-      if (old.kind == file.kind && old.path == file.path) return &old;
+      if (old.kind == file.kind && old.path == file.path && old.name == file.name) return &old;
     }
     return nullptr;
   };
