@@ -163,14 +163,7 @@ void LivePanel::run_watcher() {
   std::unique_lock lock(mutex_);
   while (!watcher_wakeup_.wait_for(lock, options_.watch_period, [this] { return stopping_; })) {
     lock.unlock();
-    std::string failed;
-    try {
-      check_files();
-    } catch (const std::exception& e) {
-      failed = e.what();
-    } catch (...) {
-      failed = "an unknown error";
-    }
+    const std::string failed = failure_of([this] { check_files(); });
     lock.lock();
     fault_locked(Part::Watcher, failed);
   }
@@ -401,14 +394,7 @@ void LivePanel::run_clock() {
   std::unique_lock lock(mutex_);
   while (!clock_wakeup_.wait_until(lock, next, [this] { return stopping_; })) {
     // A failing update is shown and tried again with the next: the server serves on.
-    try {
-      tick_locked();
-      fault_locked(Part::Clock, {});
-    } catch (const std::exception& e) {
-      fault_locked(Part::Clock, e.what());
-    } catch (...) {
-      fault_locked(Part::Clock, "an unknown error");
-    }
+    fault_locked(Part::Clock, failure_of([this] { tick_locked(); }));
     next += period;
     // After a stall (a slow drawing, a suspended process) catch up by skipping, not by racing.
     if (clock::now() > next + 10 * period) next = clock::now() + period;

@@ -11,6 +11,7 @@
 
 #include "live_panel.h"
 #include "png_encoder.h"
+#include "server_threads.h"
 
 namespace host::serve {
 
@@ -72,14 +73,7 @@ void LivePanel::run_painter() {
     painted = ticks_;
     painted_changes = changes_;
     lock.unlock();
-    std::string failed;
-    try {
-      draw_frame();  // says itself why a picture was not drawn
-    } catch (const std::exception& e) {
-      failed = e.what();
-    } catch (...) {
-      failed = "an unknown error";
-    }
+    const std::string failed = failure_of([this] { draw_frame(); });  // which says itself why a picture is refused
     lock.lock();
     if (!failed.empty()) fault_locked(Part::Picture, failed);
   }

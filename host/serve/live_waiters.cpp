@@ -2,6 +2,7 @@
 // own, never by the one that changed the panel: that one holds the panel's
 // locks, and a wake may do anything but call back into the panel.
 #include "live_panel.h"
+#include "server_threads.h"
 
 namespace host::serve {
 
@@ -69,13 +70,7 @@ void LivePanel::run_waker() {
     lock.unlock();
     std::string failed;
     for (std::function<void()>& wake : due) {
-      try {
-        wake();
-      } catch (const std::exception& e) {
-        failed = e.what();
-      } catch (...) {
-        failed = "an unknown error";
-      }
+      if (std::string why = failure_of(wake); !why.empty()) failed = std::move(why);
     }
     due.clear();
     if (!failed.empty()) show_fault(Part::Server, "waking a held answer: " + failed);

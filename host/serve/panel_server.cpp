@@ -60,14 +60,9 @@ class PanelServer::Impl {
   // thread goes on serving the others.
   void run() {
     for (;;) {
-      try {
-        context.run();
-        return;
-      } catch (const std::exception& e) {
-        panel.show_fault(LivePanel::Part::Server, e.what());
-      } catch (...) {
-        panel.show_fault(LivePanel::Part::Server, "an unknown error");
-      }
+      const std::string failed = failure_of([this] { context.run(); });
+      if (failed.empty()) return;
+      panel.show_fault(LivePanel::Part::Server, failed);
     }
   }
 };
