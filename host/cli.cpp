@@ -19,6 +19,7 @@
 #include "render/renderer.h"
 #include "serve/serve_command.h"
 #endif
+#include "script/junit_report.h"
 #include "script/script_runner.h"
 #include "session.h"
 
@@ -50,14 +51,31 @@ const Option kScreen{"--screen", "WxH",
 const Option kAircraft{"--aircraft", "FILE",
                        "the aircraft.cfg behind the panel (default: the one beside\nthe panel's folder, else the built-in aircraft)",
                        check_readable_file};
+const Option kUpdatePictures{"--update-pictures", "",
+                             "'expect picture' writes the stored picture from what is\n"
+                             "drawn instead of comparing, and says which it wrote"};
+const Option kJunit{"--junit", "FILE.xml",
+                    "also write a JUnit XML report of the run: a test case per\n"
+                    "script, a failure per failed expect, an error per script\n"
+                    "that could not run",
+                    check_output_path};
 const Option kGuide{"--guide", "", "instead, the panel author's guide: what every gauge shows,\nits clicks and tooltips, and a ready gaugeNN= line"};
 
 // ---- verbs -----------------------------------------------------------------------
 
 int run(const Arguments& a, std::ostream& out, std::ostream& err) {
-  const script::RunOptions options{a.text("--gauges", default_gauges_dir()), a.has("--strict"), a.text("--aircraft", "")};
+  const script::RunOptions options{a.text("--gauges", default_gauges_dir()), a.has("--strict"), a.text("--aircraft", ""),
+                                   a.has("--update-pictures")};
   const script::RunSummary summary = script::run_scripts(a.operands(), options, out, err);
   out << summary.passed << " passed, " << summary.failed << " failed\n";
+  if (a.has("--junit")) {
+    try {
+      write_file(a.text("--junit", ""), script::junit_report(summary));
+    } catch (const std::exception& e) {
+      err << "panelhost run: " << e.what() << "\n";
+      return 2;
+    }
+  }
   return script::exit_code(summary);
 }
 
@@ -198,8 +216,10 @@ const Verb kVerbs[] = {
      .summary = "run panel scripts and check what the gauges do",
      .description = "Runs each panel script from a fresh start (modules loaded anew, every\n"
                     "variable at zero), prints every failed expect as FILE:LINE, and closes\n"
-                    "with 'N passed, M failed'.\n",
-     .options = {&kGauges, &kStrict, &kAircraft},
+                    "with 'N passed, M failed'. A failed 'expect picture' writes what was\n"
+                    "drawn (NAME.actual.png) and where it differs (NAME.diff.png) beside\n"
+                    "the stored NAME.png; --update-pictures accepts what is drawn now.\n",
+     .options = {&kGauges, &kStrict, &kAircraft, &kUpdatePictures, &kJunit},
      .exit_status = "0 all passed, 1 an expect failed, 2 a script could not run",
      .more_help = script::write_command_list,
      .handler = run},

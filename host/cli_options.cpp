@@ -185,6 +185,11 @@ std::optional<std::string> check_picture_path(const std::string& value) {
   return std::nullopt;
 }
 
+std::optional<std::string> check_output_path(const std::string& value) {
+  if (auto problem = output_path_problem(value)) return "cannot write " + value + ": " + *problem;
+  return std::nullopt;
+}
+
 std::optional<double> parse_number(const std::string& text) {
   if (text.empty()) return std::nullopt;
   char* end = nullptr;

@@ -62,6 +62,7 @@ struct Verb {
 std::optional<std::string> check_gauges_folder(const std::string& value);
 std::optional<std::string> check_readable_file(const std::string& value);
 std::optional<std::string> check_picture_path(const std::string& value);
+std::optional<std::string> check_output_path(const std::string& value);
 std::optional<std::string> check_screen_size(const std::string& value);
 // "1920x1080" as {1920, 1080}; nullopt unless both are whole numbers from 1 to 16384.
 std::optional<std::pair<int, int>> parse_screen_size(const std::string& value);

@@ -16,6 +16,9 @@ namespace {
 constexpr int kMostEngines = 4;  // what the built-in aircraft can run
 constexpr double kMostGallons = 100000;
 constexpr size_t kMaxAircraftFile = 4 << 20;
+// A file of nothing but bad lines would otherwise hold a warning per line:
+// past the first thousand they are only counted.
+constexpr size_t kMostWarnings = 1000;
 
 std::optional<double> number(std::string_view text) {
   double value = 0;
@@ -39,13 +42,28 @@ class Reader {
                                                " engines; engines after the fourth are left out");
     }
     spec_.engines = int(std::min(engine_lines_.size(), size_t(kMostEngines)));
+    if (!engine_section_seen_ && !fuel_section_seen_) {
+      warn(1, "no [GeneralEngineData] and no [fuel] section: read as an aircraft without engines and without fuel tanks");
+    }
+    if (warnings_not_kept_ > 0) {
+      warnings_.push_back({path_, last_warning_line_,
+                           std::to_string(warnings_not_kept_) + " more warnings after this one are not listed"});
+    }
     return spec_;
   }
 
  private:
   enum class Section { Other, Engines, Fuel };
 
-  void warn(int line, std::string message) { warnings_.push_back({path_, line, std::move(message)}); }
+  void warn(int line, std::string message) {
+    if (warnings_kept_ == kMostWarnings) {
+      ++warnings_not_kept_;
+      return;
+    }
+    warnings_.push_back({path_, line, std::move(message)});
+    ++warnings_kept_;
+    last_warning_line_ = line;
+  }
 
   void read_line(int line, std::string_view text) {
     text = cfg::trim(cfg::strip_comment(text));
@@ -54,6 +72,8 @@ class Reader {
       const size_t close = text.find(']');
       const std::string name = cfg::lower(cfg::trim(text.substr(1, close == std::string_view::npos ? text.size() : close - 1)));
       section_ = name == "generalenginedata" ? Section::Engines : name == "fuel" ? Section::Fuel : Section::Other;
+      engine_section_seen_ |= section_ == Section::Engines;
+      fuel_section_seen_ |= section_ == Section::Fuel;
       return;
     }
     if (section_ == Section::Other) return;  // the rest of the aircraft is the simulator's
@@ -111,6 +131,9 @@ class Reader {
   AircraftSpec spec_;
   Section section_ = Section::Other;
   std::map<int, int> engine_lines_;  // Engine.N and its line
+  bool engine_section_seen_ = false, fuel_section_seen_ = false;
+  size_t warnings_kept_ = 0, warnings_not_kept_ = 0;
+  int last_warning_line_ = 0;
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The text conventions shared by the simulator's configuration files
 // (panel.cfg, aircraft.cfg): "key = value" lines in [sections], names in any
 // case, "//" and ";" comments, blanks, tabs and CR around everything.
+// Text editors on Windows save such files as UTF-16 ("Unicode") as readily as
+// in the ANSI code page, so UTF-16 text is read as the same lines in UTF-8.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "modfile/byte_reader.h"
 
 namespace host::cfg {
 
@@ -55,10 +59,39 @@ inline std::optional<int> number_after(std::string_view name, std::string_view p
   return number;
 }
 
+enum class ByteOrder { Little, Big };
+
+// UTF-16 text of either byte order: it starts with its byte order mark, or,
+// without one, its first character is ASCII (a NUL beside an ASCII byte,
+// which no text in a single-byte code page holds).
+inline std::optional<ByteOrder> utf16_byte_order(std::string_view text) {
+  if (text.size() < 2) return std::nullopt;
+  const auto first = static_cast<unsigned char>(text[0]), second = static_cast<unsigned char>(text[1]);
+  if ((first == 0xFF && second == 0xFE) || (first != 0 && first < 0x80 && second == 0)) return ByteOrder::Little;
+  if ((first == 0xFE && second == 0xFF) || (first == 0 && second != 0 && second < 0x80)) return ByteOrder::Big;
+  return std::nullopt;
+}
+
+// UTF-8 for UTF-16 bytes; the byte order mark becomes the UTF-8 one, and an
+// odd last byte or an unpaired surrogate U+FFFD.
+inline std::string utf8_from_utf16_bytes(std::string_view bytes, ByteOrder order) {
+  std::u16string units;
+  units.reserve(bytes.size() / 2 + 1);
+  for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+    const auto a = static_cast<unsigned char>(bytes[at]), b = static_cast<unsigned char>(bytes[at + 1]);
+    units += static_cast<char16_t>(order == ByteOrder::Little ? a | b << 8 : a << 8 | b);
+  }
+  if (bytes.size() % 2 != 0) units += u'\uFFFD';
+  return modfile::utf8_from_utf16(units);
+}
+
 // Calls `line(number, text)` for every line, numbered from 1, a leading UTF-8
-// byte order mark dropped.
+// byte order mark dropped. UTF-16 text is read as UTF-8; `text` of a line
+// lives only for the call.
 template <class LineFunction>
 void for_each_line(std::string_view text, LineFunction&& line) {
+  std::string from_utf16;
+  if (const auto order = utf16_byte_order(text)) text = from_utf16 = utf8_from_utf16_bytes(text, *order);
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   int number = 0;

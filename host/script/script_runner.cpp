@@ -1,6 +1,7 @@
 #include "script_runner.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <ostream>
@@ -11,6 +12,7 @@
 #ifndef PANELHOST_NO_DRAWING
 #include "render/renderer.h"
 #endif
+#include "picture_expectation.h"
 #include "file_reading.h"
 #include "nearest_name.h"
 #include "output_file.h"
@@ -78,8 +80,9 @@ struct Command {
 
 class Runner {
  public:
-  Runner(const std::string& path, const RunOptions& options, std::ostream& out, std::ostream& err, RunSummary& summary)
-      : path_(path), folder_(folder_of(path)), options_(options), out_(out), err_(err), summary_(summary),
+  Runner(const std::string& path, const RunOptions& options, std::ostream& out, std::ostream& err, RunSummary& summary,
+         ScriptResult& result)
+      : path_(path), folder_(folder_of(path)), options_(options), out_(out), err_(err), summary_(summary), result_(result),
         session_(options.gauges_dir), host_(&session_.host()), aircraft_(options.aircraft) {}
 
   static std::span<const Command> commands();
@@ -89,17 +92,13 @@ class Runner {
     try {
       file.str(read_bounded_file(path_, kMaxScript, "a script"));
     } catch (const FileReadError& e) {
-      err_ << e.what() << "\n";
-      summary_.error = true;
-      return;
+      return could_not_run(e.what());
     }
     if (!aircraft_.empty()) {
       try {
         session_.load_aircraft(aircraft_, options_.strict, err_);
       } catch (const std::exception& e) {
-        err_ << e.what() << "\n";
-        summary_.error = true;
-        return;
+        return could_not_run(e.what());
       }
     }
     std::string line;
@@ -117,8 +116,13 @@ class Runner {
 
  private:
   void stop(const std::string& message) {
-    err_ << path_ << ":" << line_ << ": " << printable(message) << "\n";  // words may hold any byte
+    could_not_run(path_ + ":" + std::to_string(line_) + ": " + printable(message));  // words may hold any byte
+  }
+
+  void could_not_run(const std::string& message) {
+    err_ << message << "\n";
     summary_.error = true;
+    result_.error = message;
   }
 
   void warn(const std::string& message) { err_ << path_ << ":" << line_ << ": warning: " << printable(message) << "\n"; }
@@ -238,9 +242,14 @@ class Runner {
     if (passed) {
       ++summary_.passed;
     } else {
-      ++summary_.failed;
-      err_ << path_ << ":" << line_ << ": expected " << expected << ", got " << got << "\n";
+      failed("expected " + expected + ", got " + got);
     }
+  }
+
+  void failed(const std::string& message) {
+    ++summary_.failed;
+    result_.failures.push_back(path_ + ":" + std::to_string(line_) + ": " + message);
+    err_ << result_.failures.back() << "\n";
   }
 
   void expect_number(double value, double expected, double tolerance, const std::string& what) {
@@ -465,6 +474,36 @@ class Runner {
     return text;
   }
 
+  static_assert(kDefaultPictureTolerance == 8, "the help of expect picture names the default");
+  void expect_picture(const std::vector<Word>& w) {
+    const std::string& file = w[2].text;
+    bool night = false;
+    int tolerance = kDefaultPictureTolerance;
+    for (size_t i = 3; i < w.size(); ++i) {
+      if (w[i].text == "night" && i + 1 == w.size()) {
+        night = true;
+      } else if (i == 3) {
+        tolerance = int(integer(w[i], "tolerance", 0, 255));
+      } else {
+        usage(*find(w), w);
+      }
+    }
+    const auto lower_case_equal = [](char a, char b) { return std::tolower(uint8_t(a)) == b; };
+    if (file.size() < 5 || !std::equal(file.end() - 4, file.end(), ".png", lower_case_equal)) {
+      fail("the stored picture is a PNG file named .png, not " + quote(file));
+    }
+#ifdef PANELHOST_NO_DRAWING
+    (void)night, (void)tolerance;
+    err_ << path_ << ":" << line_ << ": note: this 32-bit host does not draw; " << file << " not compared\n";
+#else
+    const PictureOutcome outcome =
+        script::expect_picture(renderer_, session_, {resolve(folder_, file), tolerance, night, options_.update_pictures, path_});
+    if (!outcome.passed) return failed(outcome.message);
+    ++summary_.passed;
+    if (!outcome.message.empty()) out_ << path_ << ":" << line_ << ": " << outcome.message << "\n";
+#endif
+  }
+
   // ---- output ----------------------------------------------------------------------
 
   void render_command(const std::vector<Word>& w) {
@@ -525,6 +564,7 @@ class Runner {
   std::ostream& out_;
   std::ostream& err_;
   RunSummary& summary_;
+  ScriptResult& result_;
   Session session_;
   PanelHost* host_;
   std::string aircraft_;  // the aircraft.cfg the script or run --aircraft named
@@ -581,6 +621,11 @@ std::span<const Command> Runner::commands() {
        &Runner::expect_token},
       {"expect avar", "expect avar \"NAME\" UNIT VALUE [TOL]", "the aircraft variable holds VALUE in UNIT within TOL (default 1e-9)", 5,
        6, 2, &Runner::expect_avar},
+      {"expect picture", "expect picture FILE.png [TOL] [night]",
+       "the panel (or the placed gauges) drawn as render draws it matches the stored picture (relative to the script): "
+       "no pixel differs by more than TOL (default 8, of 255) in any channel; a failure writes FILE.actual.png and "
+       "FILE.diff.png beside it; run --update-pictures writes the stored pictures instead",
+       3, 5, 0, &Runner::expect_picture},
       {"render", "render FILE.png [night]", "draw the panel (or the placed gauges) to a PNG; night: only lit elements glow", 2, 3, 0,
        &Runner::render_command},
       {"print", "print reading|angle|icon HANDLE DEPTH | token ID | named NAME | avar \"NAME\" UNIT | tooltip | events | TEXT...",
@@ -602,7 +647,10 @@ RunSummary run_scripts(const std::vector<std::string>& paths, const RunOptions& 
                        std::ostream& err) {
   RunSummary summary;
   for (const std::string& path : paths) {
-    Runner(path, options, out, err, summary).run();
+    summary.scripts.push_back({.path = path, .seconds = 0, .failures = {}, .error = {}});
+    const auto start = std::chrono::steady_clock::now();
+    Runner(path, options, out, err, summary, summary.scripts.back()).run();
+    summary.scripts.back().seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   return summary;
 }

@@ -12,12 +12,22 @@ struct RunOptions {
   std::string gauges_dir;  // default folder for "gauges"
   bool strict = false;     // panel warnings become errors
   std::string aircraft;    // an aircraft.cfg every script starts with; "" the built-in aircraft
+  bool update_pictures = false;  // "expect picture" writes the stored pictures instead of comparing
+};
+
+// What one script did, for a report: each line as it was written to `err`.
+struct ScriptResult {
+  std::string path;
+  double seconds = 0;
+  std::vector<std::string> failures;  // "FILE:LINE: expected ..., got ..."
+  std::string error;                  // why it could not run to its end; empty when it did
 };
 
 struct RunSummary {
   int passed = 0;
   int failed = 0;
   bool error = false;  // a script could not run to its end
+  std::vector<ScriptResult> scripts;
 };
 
 // Runs each script from a fresh start and prints failures and errors to `err`,

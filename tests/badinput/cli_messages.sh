@@ -95,8 +95,27 @@ chmod 000 unreadable.panel
 mkdir folder.panel
 says script-folder     2 "folder.panel: cannot open: it is a directory" -- run folder.panel
 says script-missing    2 "nosuch.panel: cannot open: No such file or directory" -- run nosuch.panel
-if [ "$(id -u)" -ne 0 ]; then  # root reads any file
-  says script-unreadable 2 "unreadable.panel: cannot open: Permission denied" -- run unreadable.panel
+# Root reads any file, so as root the host runs as nobody here; that it then
+# reads the readable script shows the refusal comes from the file's mode.
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+  chmod 755 "$work"
+fi
+cases=$((cases + 1))
+timeout 60 "${as_user[@]}" "$panelhost" run good.panel >"$work/out.txt" 2>"$work/err.txt"
+if [ $? -ne 0 ] || ! grep -qx hello "$work/out.txt"; then
+  fail script-readable "cannot run good.panel as ${as_user[*]:-this user}"
+else
+  echo "ok   script-readable: as ${as_user[*]:-this user}"
+fi
+cases=$((cases + 1))
+timeout 60 "${as_user[@]}" "$panelhost" run unreadable.panel >"$work/out.txt" 2>"$work/err.txt"
+status=$?
+if [ $status -ne 2 ] || [ "$(cat "$work/err.txt")" != "unreadable.panel: cannot open: Permission denied" ]; then
+  fail script-unreadable "exit status $status, expected 2 and the one line: unreadable.panel: cannot open: Permission denied"
+else
+  echo "ok   script-unreadable: $(cat "$work/err.txt")"
 fi
 says folder-beside-good 2 "folder.panel: cannot open: it is a directory" -- run good.panel folder.panel
 
@@ -126,7 +145,7 @@ says unquoted-avar 2 'unquoted_avar.panel:2: usage: avar "NAME" UNIT VALUE | ava
 says depth-names-handle 2 'depth.panel:3: the element at depth 0 of rpm is not a needle (needles at depth 2)' \
   -- run "$(script depth <<<$'place tachometer!engine1 as rpm\nexpect angle rpm 0 0')"
 says misspelt-command 2 "misspelt_command.panel:2: unknown command 'tikc'; did you mean tick?" -- run "$(script misspelt_command <<<'tikc 4')"
-says unknown-check 2 "unknown_check.panel:2: expect takes reading, angle, icon, flags, lit, tooltip, events, named, token or avar, not 'colour'" \
+says unknown-check 2 "unknown_check.panel:2: expect takes reading, angle, icon, flags, lit, tooltip, events, named, token, avar or picture, not 'colour'" \
   -- run "$(script unknown_check <<<'expect colour x')"
 
 # ---- a failed write keeps the previous picture ------------------------------------
@@ -155,15 +174,21 @@ else
 fi
 
 # ---- run --help and the README list the same script commands, in full ------------------
+# Each usage line of run --help must be a row of the README's table, and each
+# row of the table a usage line of run --help.
 cases=$((cases + 1))
-missing=$("$panelhost" run --help | sed -n 's/^  \([a-z][^ ].*\)$/\1/p' | grep -v '^--' | while IFS= read -r usage; do
-  grep -qF -- "| \`${usage//|/\\|}\` |" "$readme" || echo "$usage"
-done)
-if [ -z "$missing" ] && [ "$("$panelhost" run --help | grep -c '^      ')" -ge 20 ]; then
-  echo "ok   script-commands-documented"
-else
+"$panelhost" run --help | sed -n 's/^  \([a-z][^ ].*\)$/\1/p' | grep -v '^--' >usages.txt
+sed -n '/^| command | what it does |$/,/^$/p' "$readme" | sed -n 's/^| `\([^`]*\)` | .*/\1/p' | sed 's/\\|/|/g' >rows.txt
+not_in_readme=$(grep -vxFf rows.txt usages.txt)
+not_in_help=$(grep -vxFf usages.txt rows.txt)
+if [ ! -s usages.txt ] || [ ! -s rows.txt ]; then
   : >"$work/err.txt"
-  fail script-commands-documented "not in the README's table: $missing"
+  fail script-commands-documented "found $(wc -l <usages.txt) usages in run --help and $(wc -l <rows.txt) rows in the README's table"
+elif [ -n "$not_in_readme$not_in_help" ]; then
+  : >"$work/err.txt"
+  fail script-commands-documented "not in the README's table: ${not_in_readme:-none}; not in run --help: ${not_in_help:-none}"
+else
+  echo "ok   script-commands-documented: $(wc -l <usages.txt) commands"
 fi
 
 echo "$cases cases, $failures failed"

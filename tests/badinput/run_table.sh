@@ -111,19 +111,22 @@ panel() {  # panel NAME: standard input after a valid [Window00] header, as WORK
 render_strict() { echo render --strict --gauges "$gauges" --out "$work/out.png" --panel "$1"; }
 
 check panel-missing         2 "$work/nosuch.cfg"        'cannot open'                -- $(render_strict "$work/nosuch.cfg")
-check panel-absurd-x        2 "absurd_x.cfg:5"          '.'  -- $(render_strict "$(panel absurd_x <<<'gauge00=lubepress!oil_pressure, 99999999999, 0, 100')")
-check panel-no-numbers      2 "no_numbers.cfg:5"        '.'  -- $(render_strict "$(panel no_numbers <<<'gauge00=lubepress!oil_pressure, abc, , -40')")
+check panel-absurd-x        2 "absurd_x.cfg:5"          'gauge00: x is out of range -100000\.\.100000: .99999999999.$' -- $(render_strict "$(panel absurd_x <<<'gauge00=lubepress!oil_pressure, 99999999999, 0, 100')")
+check panel-no-numbers      2 "no_numbers.cfg:5"        'gauge00: x is not a number: .abc.$' -- $(render_strict "$(panel no_numbers <<<'gauge00=lubepress!oil_pressure, abc, , -40')")
 check panel-absurd-size     2 "absurd_size.cfg:5"       'size_mm'  -- $(render_strict "$(panel absurd_size <<<'size_mm=-5,1e40')")
-check panel-no-bang         2 "no_bang.cfg:5"           '.'  -- $(render_strict "$(panel no_bang <<<'gauge00=lubepress oil_pressure, 0, 0')")
+check panel-no-bang         2 "no_bang.cfg:5"           'gauge00: expected MODULE!GAUGE: .lubepress oil_pressure.$' -- $(render_strict "$(panel no_bang <<<'gauge00=lubepress oil_pressure, 0, 0')")
 check panel-unknown-module  2 "unknown_module.cfg:5"    'nosuch'  -- $(render_strict "$(panel unknown_module <<<'gauge00=nosuch!oil_pressure, 0, 0')")
 check panel-unknown-gauge   2 "unknown_gauge.cfg:5"     'no_such_gauge' -- $(render_strict "$(panel unknown_gauge <<<'gauge00=lubepress!no_such_gauge, 0, 0')")
 check panel-zero-width      2 "zero_width.cfg:5"        'width'  -- $(render_strict "$(panel zero_width <<<'gauge00=lubepress!oil_pressure, 0, 0, 0, 0')")
 check panel-window-gap      2 "window_gap.cfg:6"        'Window02'  -- $(render_strict "$(panel window_gap <<<$'gauge00=lubepress!oil_pressure, 0, 0\n[Window02]')")
 head -c 3000 "$real" | tr -d '\0' >"$work/garbage.cfg"
-check panel-garbage         2 "$work/garbage.cfg"       '.'                          -- $(render_strict "$work/garbage.cfg")
+check panel-garbage         2 "$work/garbage.cfg"       'outside any section|expected KEY=VALUE' -- $(render_strict "$work/garbage.cfg")
 head -c $((5 << 20)) /dev/zero | tr '\0' '\n' >"$work/huge.cfg"
 check panel-too-large       2 "$work/huge.cfg"          'larger than a panel file may be' -- $(render_strict "$work/huge.cfg")
 check panel-dev-zero        2 "/dev/zero"               'larger than a panel file may be' -- render --gauges "$gauges" --out "$work/out.png" --panel /dev/zero
+# 4 MB of bad aircraft.cfg lines: a thousand warnings, then one that counts the rest.
+{ printf '[GeneralEngineData]\n'; yes 'engine_type=x' | head -c 4000000; } >"$work/bad_lines_aircraft.cfg"
+check aircraft-bad-lines    0 "bad_lines_aircraft.cfg:1001: warning: 284714 more warnings" 'after this one are not listed$' -- render --gauges "$gauges" --out "$work/out.png" --aircraft "$work/bad_lines_aircraft.cfg"
 # Names with a NUL or a terminal escape in them are printed escaped, never cut short.
 check panel-nul-in-module   2 "nul_module.cfg:5"        "bad module name 'lube\\\\x00press'" -- $(render_strict "$(printf 'gauge00=lube\0press!oil_pressure, 0, 0\n' | panel nul_module)")
 check panel-nul-in-gauge    2 "nul_gauge.cfg:5"         'no gauge .oil\\x00pressure.' -- $(render_strict "$(printf 'gauge00=lubepress!oil\0pressure, 0, 0\n' | panel nul_gauge)")
@@ -161,21 +164,21 @@ check unknown-unit          2 "unknown_unit.panel:1"    'furlongs'              
 check expect-too-short      2 "expect_short.panel:1"    'usage'                      -- run "$(printf 'expect reading\n' | script expect_short)"
 check unknown-handle        2 "unknown_handle.panel:1"  'no gauge'                   -- run "$(printf 'click nobody 1 1\n' | script unknown_handle)"
 check depth-beyond-chain    2 "deep.panel:3"            'no element at depth'        -- run "$(printf 'gauges %s\nplace lubepress!oil_pressure as oil\nexpect angle oil 99999 0\n' "$gauges" | script deep)"
-check script-panel-strict   2 "no_bang.cfg:5"           '.'                          -- run --strict --gauges "$gauges" "$(printf 'panel %s\n' "$work/no_bang.cfg" | script strict_panel)"
+check script-panel-strict   2 "no_bang.cfg:5"           'gauge00: expected MODULE!GAUGE' -- run --strict --gauges "$gauges" "$(printf 'panel %s\n' "$work/no_bang.cfg" | script strict_panel)"
 check missing-gauges-folder 2 "missing_folder.panel:2"  'lubepress\.gau. in .*nowhere' -- run "$(printf 'gauges nowhere\nplace lubepress!oil_pressure\n' | script missing_folder)"
 check message-out-of-range  2 "message_range.panel:3"   'message out of range'       -- run "$(printf 'gauges %s\nplace lubepress!oil_pressure as oil\nmessage oil 99999999999\n' "$gauges" | script message_range)"
 check long-unclosed-line    2 "long_line.panel:1"       'unbalanced quote'           -- run "$(printf 'print "%s\n' "$(head -c 300000 /dev/zero | tr '\0' x)" | script long_line)"
 check guide-on-garbage      1 "$mods/text.gau"          'not a module file'          -- inspect --guide "$mods/text.gau"
 tail -c 4000 "$real" >"$work/garbage.panel"
-check script-garbage        2 "$work/garbage.panel:"    '.'                          -- run "$work/garbage.panel"
+check script-garbage        2 "$work/garbage.panel:"    'unknown command|quote'      -- run "$work/garbage.panel"
 check script-dev-zero       2 "/dev/zero"               'larger than a script may be' -- run /dev/zero
 check script-panel-dev-zero 2 "panel_dev_zero.panel:1"  'larger than a panel file may be' -- run "$(printf 'panel /dev/zero\n' | script panel_dev_zero)"
 check script-nul-in-handle  2 "nul_handle.panel:1"      'no gauge "no\\x00body" placed' -- run "$(printf 'click no\0body 1 1\n' | script nul_handle)"
 
 # ---- output paths -----------------------------------------------------------------
-check render-unwritable     2 "$work/no/such/dir/out.png" '.' -- render --gauges "$gauges" --out "$work/no/such/dir/out.png"
+check render-unwritable     2 "$work/no/such/dir/out.png" 'the folder .*/no/such/dir does not exist' -- render --gauges "$gauges" --out "$work/no/such/dir/out.png"
 check script-render-unwritable 2 "render_unwritable.panel:3" 'no/such/dir' -- run "$(printf 'gauges %s\nplace lubepress!oil_pressure\nrender no/such/dir/out.png\n' "$gauges" | script render_unwritable)"
-check render-into-folder    2 "$work" '.'                                              -- render --gauges "$gauges" --out "$work"
+check render-into-folder    2 "$work"                   'pictures are written as PNG only' -- render --gauges "$gauges" --out "$work"
 check render-bad-ticks      2 "--ticks"                 'expected a whole number'    -- render --ticks -5
 check render-bad-scale      2 "--scale"                 'expected a number'          -- render --scale 1e9
 

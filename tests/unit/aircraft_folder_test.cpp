@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "aircraft/aircraft_config.h"
@@ -134,7 +135,8 @@ TEST(AircraftFolder, AircraftCfgTable) {
        "[FUEL]\r\nleftmain=0,-5,0,50.5,1\r\nRightMain = 0, 5, 0, 50.5, 1 //r\r\nLeftTip=0,-15,0,20,0\r\nRightTip=0,15,0,20,0\r\n"
        "; \xE9\xE8 commentaire\r\nCenter1=0,0,0,0,0\r\nfuel_type=1\r\n",
        2, {{0, 50.5}, {1, 50.5}, {4, 20}, {5, 20}, {6, 0}}, {}},
-      {"no engines, no fuel", "[fltsim.0]\ntitle=glider\n", 0, {}, {}},
+      {"no engines, no fuel", "[fltsim.0]\ntitle=glider\n", 0, {},
+       {"a.cfg:1: no [GeneralEngineData] and no [fuel] section: read as an aircraft without engines and without fuel tanks"}},
       {"jet and too many engines",
        "[GeneralEngineData]\nengine_type=1\nEngine.0=0,0,0\nEngine.1=0,0,0\nEngine.2=0,0,0\nEngine.3=0,0,0\nEngine.4=0,0,0\n",
        4, {},
@@ -164,6 +166,56 @@ TEST(AircraftFolder, AircraftCfgTable) {
     for (const auto& w : warnings) texts.push_back(host::to_string(w));
     EXPECT_EQ(texts, c.warnings);
   }
+}
+
+// A text editor on Windows saves "Unicode" as UTF-16, with or without its
+// byte order mark: the panel file and aircraft.cfg read as the same lines.
+TEST(AircraftFolder, UnicodeFilesOfEitherByteOrderReadAsTheirText) {
+  struct Encoding {
+    const char* name;
+    bool big_endian, byte_order_mark;
+  } encodings[] = {{"UTF-16LE with its mark", false, true}, {"UTF-16BE with its mark", true, true},
+                   {"UTF-16LE without a mark", false, false}, {"UTF-16BE without a mark", true, false}};
+  // Each byte of the fixtures (ASCII and Latin-1) as one UTF-16 unit.
+  auto utf16 = [](const std::filesystem::path& path, const Encoding& e) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::string out;
+    auto unit = [&](unsigned value) {
+      out += char(e.big_endian ? value >> 8 : value & 0xFF);
+      out += char(e.big_endian ? value & 0xFF : value >> 8);
+    };
+    if (e.byte_order_mark) unit(0xFEFF);
+    for (char c : bytes) unit(static_cast<unsigned char>(c));
+    write_file(path, out);
+  };
+  for (const Encoding& e : encodings) {
+    SCOPED_TRACE(e.name);
+    AircraftFolder folder("trainer");
+    write_trainer_background(folder, BmpDepth::Rgb24);
+    utf16(folder.root() / "aircraft.cfg", e);
+    utf16(folder.panel(), e);
+    host::Session session(folder.gauges(kTrainerModules));
+    std::ostringstream warnings;
+    ASSERT_NO_THROW(session.load_panel(folder.panel(), true, warnings)) << warnings.str();
+    EXPECT_EQ(warnings.str(), "");
+    EXPECT_EQ(session.window_shape(0).size.width, 1280);
+    EXPECT_NE(session.host().find("lubepress!oil_pressure#2"), nullptr);
+    EXPECT_EQ(session.aircraft().spec().engines, 1);
+    EXPECT_EQ(session.variables().get("FUEL TOTAL CAPACITY", "gallons"), 52.0);
+  }
+}
+
+// A file of bad lines keeps a thousand warnings and counts the rest, as the
+// panel reader does: a 4 MB aircraft.cfg must not print a warning a line.
+TEST(AircraftFolder, AFileOfBadLinesKeepsAThousandWarningsAndCountsTheRest) {
+  std::string text = "[GeneralEngineData]\n";
+  for (int i = 0; i < 2500; ++i) text += "engine_type=x\n";
+  std::vector<host::PanelWarning> warnings;
+  host::parse_aircraft_config(text, "a.cfg", warnings);
+  ASSERT_EQ(warnings.size(), 1001u);
+  EXPECT_EQ(host::to_string(warnings[999]), "a.cfg:1001: engine_type: expected a number: 'x'");
+  EXPECT_EQ(host::to_string(warnings[1000]), "a.cfg:1001: 1500 more warnings after this one are not listed");
 }
 
 // Engines the aircraft does not have read 0 and never start; a starter turns

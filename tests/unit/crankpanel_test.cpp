@@ -50,31 +50,16 @@ class TwinStarter : public ::testing::TestWithParam<Engine> {
   }
 };
 
-struct SwitchCase {
-  double m1, m2;
-  Sends m1_click, m2_click, starter;
-};
-
-constexpr SwitchCase kSwitchCases[] = {
-    {0, 0, Sends::LeftOnly, Sends::RightOnly, Sends::Nothing},
-    {0, 1, Sends::Both, Sends::Off, Sends::Nothing},
-    {1, 0, Sends::Off, Sends::Both, Sends::Nothing},
-    {1, 1, Sends::SetRightOnly, Sends::SetLeftOnly, Sends::Starter},
-    {0.999, 0.999, Sends::SetRightOnly, Sends::SetLeftOnly, Sends::Nothing},
-    {2, 0, Sends::Nothing, Sends::Nothing, Sends::Starter},
-    {-1, 0, Sends::Nothing, Sends::Nothing, Sends::Nothing},
-};
-
 // The other engine's switches stand at the opposite of this engine's, so a
 // click that read the wrong stores would send something else.
 TEST_P(TwinStarter, EachSwitchSendsByItsOwnEnginesPosition) {
-  for (const SwitchCase& c : kSwitchCases) {
-    SCOPED_TRACE(testing::Message() << "M1 " << c.m1 << ", M2 " << c.m2);
-    set_switches(engine, c.m1, c.m2);
-    set_switches(other, c.m2 > 0.5 ? 0 : 1, c.m1 > 0.5 ? 0 : 1);
+  for (const start_switches::LeverCase& c : start_switches::kLeverCases) {
+    SCOPED_TRACE(testing::Message() << "M1 " << c.left << ", M2 " << c.right);
+    set_switches(engine, c.left, c.right);
+    set_switches(other, c.right > 0.5 ? 0 : 1, c.left > 0.5 ? 0 : 1);
     host.tick();
-    EXPECT_EQ(click_events(m1_x(), kSwitchY), events_for(engine.events, c.m1_click));
-    EXPECT_EQ(click_events(m2_x(), kSwitchY), events_for(engine.events, c.m2_click));
+    EXPECT_EQ(click_events(m1_x(), kSwitchY), events_for(engine.events, c.left_click));
+    EXPECT_EQ(click_events(m2_x(), kSwitchY), events_for(engine.events, c.right_click));
     EXPECT_EQ(click_events(120, starter_y()), events_for(engine.events, c.starter));
   }
 }

@@ -4,16 +4,12 @@
 // leave every lever to the simulator's next answer.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <vector>
 
 #include "panel_host.h"
 #include "start_switch_events.h"
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Engine {
   const char* gauge;
@@ -106,32 +102,8 @@ TEST_P(EngineStarter, MouseListReadsInItsOrder) {
   }
 }
 
-// Position = right + 2 * left (+ 0.01 for the magnetos), truncated toward zero.
-struct LeverCase {
-  double left, right;
-  Sends left_click, right_click, starter;
-};
-
-constexpr LeverCase kLeverCases[] = {
-    {0, 0, Sends::LeftOnly, Sends::RightOnly, Sends::Nothing},
-    {0, 1, Sends::Both, Sends::Off, Sends::Nothing},
-    {1, 0, Sends::Off, Sends::Both, Sends::Nothing},
-    {1, 1, Sends::SetRightOnly, Sends::SetLeftOnly, Sends::Starter},
-    // 3.007 for the magnetos, but 2.997 for the starter.
-    {0.999, 0.999, Sends::SetRightOnly, Sends::SetLeftOnly, Sends::Nothing},
-    {0.99, 0, Sends::Both, Sends::Off, Sends::Nothing},  // 1.99: a left lever not quite on reads as R on
-    {0.996, 0, Sends::Off, Sends::Both, Sends::Nothing},
-    {2, 0, Sends::Nothing, Sends::Nothing, Sends::Starter},  // position 4: no magneto, but it starts
-    {-1, 0, Sends::Nothing, Sends::Nothing, Sends::Nothing},
-    {0, -0.5, Sends::LeftOnly, Sends::RightOnly, Sends::Nothing},  // -0.49 truncates to 0
-    {kNaN, 1, Sends::Nothing, Sends::Nothing, Sends::Nothing},
-    {1e300, 0, Sends::Nothing, Sends::Nothing, Sends::Nothing},
-    {-1e300, 0, Sends::Nothing, Sends::Nothing, Sends::Nothing},
-    {3e9, 0, Sends::Nothing, Sends::Nothing, Sends::Nothing},
-};
-
 TEST_P(EngineStarter, EachLeverSendsTheEventForItsPosition) {
-  for (const LeverCase& c : kLeverCases) {
+  for (const start_switches::LeverCase& c : start_switches::kLeverCases) {
     SCOPED_TRACE(testing::Message() << "left " << c.left << ", right " << c.right);
     show_levers(c.left, c.right);
     EXPECT_EQ(click_events(kLeftX, kMagnetoY), events_for(engine.events, c.left_click));

@@ -72,8 +72,12 @@ struct Build {
 };
 const Build kBuilds[] = {{"native", native_dir(), "ELF x86-64 shared object"}, {"win32", kWin32Dir, "PE32 i386 DLL"}};
 
+// Both builds are made before the tests run: a missing file fails the test.
 bool built(const Build& build, const std::string& module = "lubepress") {
-  return std::filesystem::exists(build.dir + "/" + module + ".gau");
+  const std::string path = build.dir + "/" + module + ".gau";
+  if (std::filesystem::exists(path)) return true;
+  ADD_FAILURE() << path << " is missing: build the " << build.name << " preset first";
+  return false;
 }
 
 struct Bitmap {
@@ -103,10 +107,7 @@ modfile::VersionInfo version_of(const modfile::ModuleFile& module) {
 
 TEST(ModuleFile, BothBuildsOfTheOilPressureModuleCarryItsGaugeAndResources) {
   for (const Build& build : kBuilds) {
-    if (!built(build)) {
-      if (build.name == std::string("native")) ADD_FAILURE() << "the native build is missing";
-      continue;
-    }
+    if (!built(build)) continue;
     SCOPED_TRACE(build.name);
     const modfile::ModuleFile module = modfile::read_module_file(build.dir + "/lubepress.gau");
     EXPECT_EQ(module.format, build.format);
@@ -157,7 +158,7 @@ TEST(ModuleFile, EveryModuleListsTheSameGaugesInBothBuilds) {
   };
   for (const Module& m : modules) {
     SCOPED_TRACE(m.name);
-    if (!built(kBuilds[0], m.name)) continue;  // a module not built yet
+    if (!built(kBuilds[0], m.name)) continue;
     const modfile::ModuleFile native = modfile::read_module_file(kBuilds[0].dir + "/" + m.name + ".gau");
     ASSERT_EQ(native.gauges.size(), m.gauges);
     EXPECT_EQ(native.gauges[0].name, m.first);

@@ -1,11 +1,14 @@
 // What the tests of the per-engine start panels and the twin starter panel
-// share: the key events an engine's magneto and starter switches send, and
-// the check of a plate's always-lit two-position levers.
+// share, as both modules share the lever logic: the key events an engine's
+// magneto and starter switches send, what a click sends for each position of
+// the two magneto levers, and the check of a plate's always-lit two-position
+// levers.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <ostream>
 #include <span>
 #include <vector>
@@ -46,6 +49,34 @@ inline std::vector<host::KeyEvent> events_for(const EngineEvents& e, Sends s) {
   }
   return {};
 }
+
+// A click on a lever or the starter, for each position of the engine's two
+// magneto levers (L, R). The selector position is R + 2 * L (+ 0.01 for the
+// magnetos), truncated toward zero.
+struct LeverCase {
+  double left, right;
+  Sends left_click, right_click, starter;
+};
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+constexpr LeverCase kLeverCases[] = {
+    {0, 0, Sends::LeftOnly, Sends::RightOnly, Sends::Nothing},
+    {0, 1, Sends::Both, Sends::Off, Sends::Nothing},
+    {1, 0, Sends::Off, Sends::Both, Sends::Nothing},
+    {1, 1, Sends::SetRightOnly, Sends::SetLeftOnly, Sends::Starter},
+    // 3.007 for the magnetos, but 2.997 for the starter.
+    {0.999, 0.999, Sends::SetRightOnly, Sends::SetLeftOnly, Sends::Nothing},
+    {0.99, 0, Sends::Both, Sends::Off, Sends::Nothing},  // 1.99: a left lever not quite on reads as R on
+    {0.996, 0, Sends::Off, Sends::Both, Sends::Nothing},
+    {2, 0, Sends::Nothing, Sends::Nothing, Sends::Starter},  // position 4: no magneto, but it starts
+    {-1, 0, Sends::Nothing, Sends::Nothing, Sends::Nothing},
+    {0, -0.5, Sends::LeftOnly, Sends::RightOnly, Sends::Nothing},  // -0.49 truncates to 0
+    {kNaN, 1, Sends::Nothing, Sends::Nothing, Sends::Nothing},
+    {1e300, 0, Sends::Nothing, Sends::Nothing, Sends::Nothing},
+    {-1e300, 0, Sends::Nothing, Sends::Nothing, Sends::Nothing},
+    {3e9, 0, Sends::Nothing, Sends::Nothing, Sends::Nothing},
+};
 
 // One element of a start plate, root first: the plate, then its levers.
 struct ElementRow {

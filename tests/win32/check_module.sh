@@ -17,7 +17,9 @@ description=$(value description) version=$(value version) manifest=$(value manif
 headers=$(objdump -p "$file")
 grep -q 'Magic[[:space:]]*010b' <<<"$headers" || fail "not a PE32 file"
 objdump -f "$file" | grep -q 'architecture: i386' || fail "not built for i386"
-grep -q 'Characteristics.*' <<<"$headers" && grep -q 'DLL' <<<"$headers" || fail "not a DLL"
+# The file header's characteristics, its first "Characteristics" line; 0x2000 marks a DLL.
+characteristics=$(awk '/^Characteristics 0x[0-9a-fA-F]+$/{print $2; exit}' <<<"$headers")
+[ -n "$characteristics" ] && (( characteristics & 0x2000 )) || fail "not a DLL (characteristics ${characteristics:-not found})"
 
 exports=$(awk '/\[Ordinal\/Name Pointer\] Table/{on=1; next} on && NF==0{on=0} on{print $NF}' <<<"$headers" | sort | tr '\n' ' ')
 [ "$exports" = "ImportTable Linkage " ] || fail "exports are '$exports', not exactly ImportTable and Linkage"
