@@ -54,104 +54,118 @@ bool flag_parameter(const Request& request, const char* name) {
 // Pointer positions: picture pixels, with room for a pointer a little outside.
 constexpr double kFarthest = 1e6;
 
-std::string number_json(double value) {
+// Six significant digits, as the page shows them.
+double six_digits(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
+  return std::strtod(text, nullptr);
 }
 
 // The fields of a gauge line as the file gives them; null for those left out.
-std::string placed_json(const std::optional<GaugePlacement>& placed) {
-  if (!placed) return "null";
-  const auto field = [](const std::optional<int>& value) { return value ? std::to_string(*value) : std::string("null"); };
-  return "{\"x\":" + field(placed->x) + ",\"y\":" + field(placed->y) + ",\"width\":" + field(placed->width) +
-         ",\"height\":" + field(placed->height) + ",\"parameter\":" + json_string(placed->extra) + "}";
+Json placed_json(const std::optional<GaugePlacement>& placed) {
+  if (!placed) return nullptr;
+  const auto field = [](const std::optional<int>& value) { return value ? Json(*value) : Json(nullptr); };
+  return {{"x", field(placed->x)},
+          {"y", field(placed->y)},
+          {"width", field(placed->width)},
+          {"height", field(placed->height)},
+          {"parameter", placed->extra}};
 }
 
-std::string pointer_json(const PointerResult& result) {
-  std::string json = "{\"gauge\":" + (result.gauge ? json_string(*result.gauge) : std::string("null"));
+Json pointer_json(const PointerResult& result) {
+  Json json = {{"gauge", result.gauge ? Json(*result.gauge) : Json(nullptr)}};
   if (result.gauge) {
-    json += ",\"gauge_x\":" + std::to_string(result.gauge_x) + ",\"gauge_y\":" + std::to_string(result.gauge_y);
+    json["gauge_x"] = result.gauge_x;
+    json["gauge_y"] = result.gauge_y;
   }
-  json += ",\"answered\":" + std::string(result.answered ? "true" : "false");
-  json += ",\"tooltip\":" + json_string(result.tooltip) + "}";
+  json["answered"] = result.answered;
+  json["tooltip"] = result.tooltip;
   return json;
 }
 
-std::string state_json(LivePanel& panel) {
+Json state_json(LivePanel& panel) {
   const Frame frame = panel.frame_drawn();
   const uint64_t version = panel.state_version();  // before reading: a change meanwhile is seen next time
-  std::string json = "{\"version\":" + std::to_string(version) + ",\"frame\":" + std::to_string(frame.frame) + ",\"width\":" + std::to_string(frame.width) +
-                     ",\"height\":" + std::to_string(frame.height) + ",\"ticks\":" + std::to_string(panel.ticks()) +
-                     ",\"night\":" + (panel.night() ? "true" : "false") +
-                     ",\"outline_mouse\":" + (panel.outline_mouse() ? "true" : "false") + ",\"windows\":[";
-  const char* separator = "";
+  Json windows = Json::array();
   for (const WindowInfo& window : panel.windows()) {
-    json += separator;
-    json += "{\"index\":" + std::to_string(window.index) + ",\"title\":" + json_string(window.title) +
-            ",\"visible\":" + (window.visible ? "true" : "false") + "}";
-    separator = ",";
+    windows.push_back({{"index", window.index}, {"title", window.title}, {"visible", window.visible}});
   }
   const PanelStatus status = panel.status();
-  json += "],\"panel\":{\"version\":" + std::to_string(status.version) + ",\"error\":" + json_string(status.error) +
-          ",\"changed_on_disk\":" + (status.changed_on_disk ? "true" : "false") +
-          ",\"modified\":" + (status.modified ? "true" : "false") + ",\"can_undo\":" + (status.can_undo ? "true" : "false") +
-          ",\"can_redo\":" + (status.can_redo ? "true" : "false") + ",\"warnings\":[";
-  separator = "";
+  Json warnings = Json::array();
   for (const PanelWarning& warning : status.warnings) {
-    json += separator;
-    json += "{\"file\":" + json_string(warning.file) + ",\"line\":" + std::to_string(warning.line) +
-            ",\"message\":" + json_string(warning.message) + "}";
-    separator = ",";
+    warnings.push_back({{"file", warning.file}, {"line", warning.line}, {"message", warning.message}});
   }
-  json += "]},\"events\":[";
-  separator = "";
+  Json events = Json::array();
   for (const LoggedEvent& logged : panel.recent_events()) {
-    json += separator;
-    json += "{\"serial\":" + std::to_string(logged.serial) + ",\"id\":" + std::to_string(logged.event.id) +
-            ",\"value\":" + std::to_string(logged.event.value) + ",\"count\":" + std::to_string(logged.count) +
-            ",\"what\":" + json_string(AircraftModel::describe(logged.event)) + "}";
-    separator = ",";
+    events.push_back({{"serial", logged.serial},
+                      {"id", logged.event.id},
+                      {"value", logged.event.value},
+                      {"count", logged.count},
+                      {"what", AircraftModel::describe(logged.event)}});
   }
-  return json + "]}";
+  return {{"version", version},
+          {"frame", frame.frame},
+          {"width", frame.width},
+          {"height", frame.height},
+          {"ticks", panel.ticks()},
+          {"night", panel.night()},
+          {"outline_mouse", panel.outline_mouse()},
+          {"windows", std::move(windows)},
+          {"panel",
+           {{"version", status.version},
+            {"error", status.error},
+            {"changed_on_disk", status.changed_on_disk},
+            {"modified", status.modified},
+            {"can_undo", status.can_undo},
+            {"can_redo", status.can_redo},
+            {"warnings", std::move(warnings)}}},
+          {"events", std::move(events)}};
 }
 
 // Written from the panel's shared layout, without holding the panel up.
-std::string layout_json(LivePanel& panel) {
+Json layout_json(LivePanel& panel) {
   const std::shared_ptr<const LayoutSnapshot> layout = panel.layout();
-  std::string json = "{\"gauges\":[";
-  const char* separator = "";
+  Json gauges = Json::array();
   for (const GaugeInfo& g : layout->gauges) {
-    json += separator;
-    json += "{\"name\":" + json_string(g.name) + ",\"window\":" + std::to_string(g.window) +
-            ",\"x\":" + std::to_string(g.rect.x) + ",\"y\":" + std::to_string(g.rect.y) +
-            ",\"width\":" + std::to_string(g.rect.width) + ",\"height\":" + std::to_string(g.rect.height) +
-            ",\"native_width\":" + std::to_string(g.native_width) +
-            ",\"native_height\":" + std::to_string(g.native_height) + ",\"number\":" + std::to_string(g.number) +
-            ",\"line\":" + std::to_string(g.line) + ",\"line_text\":" + json_string(g.line_text) +
-            ",\"module\":" + json_string(g.module) + ",\"gauge\":" + json_string(g.gauge) +
-            ",\"placed\":" + placed_json(g.placed) + ",\"units\":{\"x\":" + number_json(g.units.x) +
-            ",\"y\":" + number_json(g.units.y) + ",\"width\":" + number_json(g.units.width) +
-            ",\"height\":" + number_json(g.units.height) + "}}";
-    separator = ",";
+    gauges.push_back({{"name", g.name},
+                      {"window", g.window},
+                      {"x", g.rect.x},
+                      {"y", g.rect.y},
+                      {"width", g.rect.width},
+                      {"height", g.rect.height},
+                      {"native_width", g.native_width},
+                      {"native_height", g.native_height},
+                      {"number", g.number},
+                      {"line", g.line},
+                      {"line_text", g.line_text},
+                      {"module", g.module},
+                      {"gauge", g.gauge},
+                      {"placed", placed_json(g.placed)},
+                      {"units",
+                       {{"x", six_digits(g.units.x)},
+                        {"y", six_digits(g.units.y)},
+                        {"width", six_digits(g.units.width)},
+                        {"height", six_digits(g.units.height)}}}});
   }
-  json += "],\"windows\":[";
-  separator = "";
+  Json windows = Json::array();
   for (const WindowPlace& w : layout->windows) {
-    json += separator;
-    json += "{\"index\":" + std::to_string(w.index) + ",\"x\":" + number_json(w.rect.x) + ",\"y\":" + number_json(w.rect.y) +
-            ",\"width\":" + number_json(w.rect.width) + ",\"height\":" + number_json(w.rect.height) +
-            ",\"scale_x\":" + number_json(w.scale_x) + ",\"scale_y\":" + number_json(w.scale_y) +
-            ",\"units_width\":" + std::to_string(w.units_width) + ",\"units_height\":" + std::to_string(w.units_height) + "}";
-    separator = ",";
+    windows.push_back({{"index", w.index},
+                       {"x", six_digits(w.rect.x)},
+                       {"y", six_digits(w.rect.y)},
+                       {"width", six_digits(w.rect.width)},
+                       {"height", six_digits(w.rect.height)},
+                       {"scale_x", six_digits(w.scale_x)},
+                       {"scale_y", six_digits(w.scale_y)},
+                       {"units_width", w.units_width},
+                       {"units_height", w.units_height}});
   }
-  return json + "]}";
+  return {{"gauges", std::move(gauges)}, {"windows", std::move(windows)}};
 }
 
-void send_json(Response& response, const std::string& json) {
+void send_json(Response& response, const Json& json) {
   response.headers.emplace_back("Cache-Control", "no-store");
   response.content_type = "application/json";
-  response.body = json;
+  response.body = json_text(json);
 }
 
 void page_file(LivePanel&, const Request& request, Response& response) {
@@ -233,12 +247,12 @@ void press(LivePanel& panel, const Request& request, Response& response) {
 
 // The page renews a press while the button is down; one it stops renewing is let go.
 void hold(LivePanel& panel, const Request&, Response& response) {
-  send_json(response, std::string("{\"held\":") + (panel.renew_press() ? "true" : "false") + "}");
+  send_json(response, {{"held", panel.renew_press()}});
 }
 
 void release(LivePanel& panel, const Request&, Response& response) {
   panel.release();
-  send_json(response, "{}");
+  send_json(response, Json::object());
 }
 
 void window(LivePanel& panel, const Request& request, Response& response) {
@@ -249,17 +263,17 @@ void window(LivePanel& panel, const Request& request, Response& response) {
     answer_error(response, 404, "no window " + *request.param("index"));
     return;
   }
-  send_json(response, "{}");
+  send_json(response, Json::object());
 }
 
 void night(LivePanel& panel, const Request& request, Response& response) {
   panel.set_night(flag_parameter(request, "on"));
-  send_json(response, "{}");
+  send_json(response, Json::object());
 }
 
 void outline(LivePanel& panel, const Request& request, Response& response) {
   panel.set_outline_mouse(flag_parameter(request, "on"));
-  send_json(response, "{}");
+  send_json(response, Json::object());
 }
 
 std::optional<uint64_t> version_parameter(const Request& request) {
@@ -289,9 +303,8 @@ GaugeLine gauge_value(const std::string& value) {
   return *parsed.gauge;
 }
 
-std::string edit_answer(LivePanel& panel, uint64_t version) {
-  const PanelStatus status = panel.status();
-  return "{\"version\":" + std::to_string(version) + ",\"modified\":" + (status.modified ? "true" : "false") + "}";
+Json edit_answer(LivePanel& panel, uint64_t version) {
+  return {{"version", version}, {"modified", panel.status().modified}};
 }
 
 // One edit of a gauge line of [WindowNN] (window=NN): set=N&value=LINE sets
@@ -326,24 +339,20 @@ void redo(LivePanel& panel, const Request& request, Response& response) {
 }
 
 void save(LivePanel& panel, const Request&, Response& response) {
-  send_json(response, "{\"saved\":" + json_string(panel.save()) + "}");
+  send_json(response, {{"saved", panel.save()}});
 }
 
 void revert(LivePanel& panel, const Request&, Response& response) {
   panel.revert();
-  send_json(response, "{}");
+  send_json(response, Json::object());
 }
 
 void palette(LivePanel& panel, const Request&, Response& response) {
-  std::string json = "{\"gauges\":[";
-  const char* separator = "";
+  Json gauges = Json::array();
   for (const PaletteGauge& g : panel.palette()) {
-    json += separator;
-    json += "{\"module\":" + json_string(g.module) + ",\"gauge\":" + json_string(g.gauge) +
-            ",\"default_width\":" + std::to_string(g.default_width) + "}";
-    separator = ",";
+    gauges.push_back({{"module", g.module}, {"gauge", g.gauge}, {"default_width", g.default_width}});
   }
-  send_json(response, json + "]}");
+  send_json(response, {{"gauges", std::move(gauges)}});
 }
 
 struct Route {

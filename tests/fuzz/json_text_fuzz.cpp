@@ -1,4 +1,4 @@
-// Any bytes a module or a panel file hands over, quoted as a JSON string.
+// Any bytes a module or a panel file hands over, written as a JSON string.
 // The answer must be one valid JSON string of valid UTF-8 (checked here by a
 // reader of its own), and text that was valid UTF-8 must read back as it was.
 #include <cstdint>
@@ -91,7 +91,7 @@ std::optional<std::string> read_json_string(std::string_view json) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::string json = host::serve::json_string(input);
+  const std::string json = host::serve::json_text(std::string(input));
   if (!valid_utf8(json)) std::abort();
   const std::optional<std::string> read = read_json_string(json);
   if (!read) std::abort();

@@ -294,7 +294,7 @@ TEST_F(Serve, ARenewedPressStaysHeldAndAnAbandonedOneLapses) {
   panel_->set_press_lease(host::serve::LivePanel::kPressLease);
 }
 
-TEST(JsonString, PassesUtf8AndReplacesWhatIsNot) {
+TEST(JsonText, PassesUtf8AndReplacesWhatIsNot) {
   struct Case {
     std::string text, json;
   };
@@ -304,18 +304,18 @@ TEST(JsonString, PassesUtf8AndReplacesWhatIsNot) {
       {"\xC3\x9C" "berkopf 20\xC2\xB0", "\"\xC3\x9C" "berkopf 20\xC2\xB0\""},  // Überkopf 20°
       {"\xE2\x82\xAC \xF0\x9F\x9B\xA9", "\"\xE2\x82\xAC \xF0\x9F\x9B\xA9\""},      // three and four bytes
       {"say \"hi\" \\ now", "\"say \\\"hi\\\" \\\\ now\""},
-      {std::string("a\0b\n\x1f\x7f", 6), "\"a\\u0000b\\u000a\\u001f\\u007f\""},
+      {std::string("a\0b\n\x1f\x7f", 6), "\"a\\u0000b\\n\\u001f\x7f\""},
       {"\xFF", "\"" + fffd + "\""},                                       // never in UTF-8
       {"\xDC" "berkopf", "\"" + fffd + "berkopf\""},                      // Latin-1
       {"\xC0\xAF", "\"" + fffd + fffd + "\""},                            // overlong '/'
       {"\xE0\x80\xAF", "\"" + fffd + fffd + fffd + "\""},                 // overlong, three bytes
       {"\xED\xA0\x80", "\"" + fffd + fffd + fffd + "\""},                 // a surrogate
       {"\xF4\x90\x80\x80", "\"" + fffd + fffd + fffd + fffd + "\""},      // past U+10FFFF
-      {"x\xE2\x82", "\"x" + fffd + fffd + "\""},                          // cut short at the end
-      {"\xE2\x82" "A", "\"" + fffd + fffd + "A\""},                       // cut short by ASCII
+      {"x\xE2\x82", "\"x" + fffd + "\""},                                 // cut short at the end
+      {"\xE2\x82" "A", "\"" + fffd + "A\""},                              // cut short by ASCII
       {"\x80", "\"" + fffd + "\""},                                       // a lone continuation byte
   };
-  for (const Case& c : cases) EXPECT_EQ(host::serve::json_string(c.text), c.json) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(host::serve::json_text(c.text), c.json) << c.text;
 }
 
 // Only the loopback interface listens: another address of this machine refuses.
