@@ -1,11 +1,12 @@
 #include "cli_options.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 
 #include "nearest_name.h"
@@ -176,7 +177,8 @@ std::optional<std::string> check_readable_file(const std::string& value) {
   const auto status = std::filesystem::status(value, error);
   if (!std::filesystem::exists(status)) return "cannot open " + value + ": no such file";
   if (std::filesystem::is_directory(status)) return value + " is a folder, not a file";
-  if (!std::ifstream(value)) return "cannot open " + value + ": not readable";
+  // Not opened here: opening a named pipe would wait for a writer.
+  if (access(value.c_str(), R_OK) != 0) return "cannot open " + value + ": not readable";
   return std::nullopt;
 }
 

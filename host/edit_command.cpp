@@ -8,6 +8,7 @@ namespace host {
 namespace {
 
 constexpr const char* kDone[] = {"set", "added", "removed"};  // by GaugeEdit::Kind
+constexpr int kAttempts = 100;
 
 std::string gauge_key(int number) { return (number < 10 ? "gauge0" : "gauge") + std::to_string(number); }
 
@@ -35,9 +36,19 @@ int edit_panel(const EditRequest& request, std::ostream& out, std::ostream& err)
       edits.push_back({gauge.gauge ? GaugeEdit::Kind::Set : GaugeEdit::Kind::Remove, request.window, gauge.number,
                        gauge.gauge.value_or(GaugeLine{})});
     }
-    PanelDocument document = PanelDocument::load(request.panel);
-    const std::vector<EditOutcome> outcomes = document.apply(edits);
-    document.save({.keep_backup = request.backup});
+    std::vector<EditOutcome> outcomes;
+    // The edits are made to the file as it is: saved by another program (or
+    // another edit) between the read and the save, it is read again.
+    for (int attempt = 1;; ++attempt) {
+      PanelDocument document = PanelDocument::load(request.panel);
+      outcomes = document.apply(edits);
+      try {
+        document.save({.keep_backup = request.backup});
+        break;
+      } catch (const PanelFileChanged&) {
+        if (attempt == kAttempts) throw;
+      }
+    }
     for (const EditOutcome& outcome : outcomes) {
       out << request.panel << ":" << outcome.line << ": " << kDone[static_cast<int>(outcome.kind)] << " "
           << (outcome.text.empty() ? gauge_key(outcome.number) : outcome.text) << "\n";

@@ -15,10 +15,17 @@ class FileReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a path may name. A named pipe opened for reading waits for a writer,
+// and one read waits for its data: for files that the host reads again and
+// again (panel, aircraft, backgrounds) only a regular file will do.
+enum class FileKinds { RegularOnly, AnyReadable };
+
 // The whole file, or FileReadError "PATH: cannot open: REASON" (missing,
-// unreadable, a folder), "PATH: cannot read: REASON", or "PATH: larger than
-// KIND may be (at most LIMIT)" once more than `limit` bytes arrive.
+// unreadable, a folder, not a regular file when only those are accepted),
+// "PATH: cannot read: REASON", or "PATH: larger than KIND may be (at most
+// LIMIT)" once more than `limit` bytes arrive. Opening never waits.
 // Never holds more than `limit` + 1 bytes of it.
-std::string read_bounded_file(const std::string& path, size_t limit, std::string_view kind);
+std::string read_bounded_file(const std::string& path, size_t limit, std::string_view kind,
+                              FileKinds accepted = FileKinds::RegularOnly);
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,7 +20,9 @@ std::optional<std::string> picture_path_problem(const std::string& path);
 
 class OutputFile {
  public:
-  // Creates the temporary file; throws std::runtime_error naming `path`.
+  // Creates the temporary file, .NAME.panelhost-XXXXXX beside `path`, with
+  // the permissions of the file it replaces (a new one: what the umask allows);
+  // throws std::runtime_error naming `path`.
   explicit OutputFile(std::string path);
   ~OutputFile();  // removes the temporary file unless committed
   OutputFile(const OutputFile&) = delete;
@@ -41,5 +44,17 @@ class OutputFile {
 
 // Writes `text` to `path` through an OutputFile.
 void write_file(const std::string& path, const std::string& text);
+
+// Removes the temporary files an OutputFile for `path` left behind when its
+// process was killed; one that is being written is left alone.
+void remove_abandoned_temporaries(const std::string& path);
+
+// For tests: each write, sync, close and rename of an OutputFile is first
+// shown to the hook, and fails with the errno value it returns (0: goes
+// ahead). Set it while no file is being written; without one (the default) a
+// step costs one load of a pointer.
+enum class FileStep { Write, Sync, Close, Rename };
+using FileStepHook = std::function<int(FileStep step, const std::string& path)>;
+void set_file_step_hook(FileStepHook hook);
 
 }  // namespace host

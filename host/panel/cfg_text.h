@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,35 @@ inline std::optional<int> number_after(std::string_view name, std::string_view p
     number = number * 10 + (c - '0');
   }
   return number;
+}
+
+// An integer in [low, high], or nullopt with `problem` saying why not: an
+// optional sign, then decimal digits (or 0x and hex digits where allowed).
+inline std::optional<int> parse_integer(std::string_view text, long long low, long long high, std::string& problem,
+                                        bool hex_allowed = false) {
+  const auto quoted = [&] { return "'" + std::string(text) + "'"; };
+  std::string_view digits = text;
+  const bool negative = digits.starts_with('-');
+  if (negative || digits.starts_with('+')) digits.remove_prefix(1);
+  int base = 10;
+  if (hex_allowed && (digits.starts_with("0x") || digits.starts_with("0X"))) {
+    base = 16;
+    digits.remove_prefix(2);
+  }
+  unsigned long long magnitude = 0;
+  const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
+  if (digits.empty() || end != digits.data() + digits.size() ||
+      (status != std::errc() && status != std::errc::result_out_of_range)) {
+    problem = "is not a number: " + quoted();
+    return std::nullopt;
+  }
+  const bool in_range = status == std::errc() && magnitude <= static_cast<unsigned long long>(std::max(-low, high));
+  const long long value = in_range ? (negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude)) : 0;
+  if (!in_range || value < low || value > high) {
+    problem = "is out of range " + std::to_string(low) + ".." + std::to_string(high) + ": " + quoted();
+    return std::nullopt;
+  }
+  return static_cast<int>(value);
 }
 
 enum class ByteOrder { Little, Big };

@@ -1,21 +1,14 @@
 #include "panel/gauge_line.h"
 
-#include <charconv>
-#include <climits>
 #include <vector>
 
+#include "panel/cfg_text.h"
 #include "printable.h"
 
 namespace host {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
+using cfg::trim;
 
 std::string quoted(std::string_view text) { return "'" + printable(text) + "'"; }
 
@@ -47,17 +40,6 @@ std::optional<std::string> number_problem(const NumberField& field, std::optiona
          ".." + std::to_string(kPanelCoordinateLimit);
 }
 
-// A decimal integer as the reader takes it: an optional sign, then digits.
-std::optional<long long> parse_decimal(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  long long value = 0;
-  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || end != text.data() + text.size()) return std::nullopt;
-  if (status == std::errc::result_out_of_range) return text.starts_with('-') ? LLONG_MIN : LLONG_MAX;
-  if (status != std::errc()) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 std::optional<std::string> gauge_line_problem(const GaugeLine& gauge) {
@@ -86,17 +68,12 @@ std::string format_gauge_value(const GaugeLine& gauge, std::string_view separato
 GaugeLineRequest parse_gauge_request(std::string_view text) {
   const auto fail = [&](const std::string& why) -> GaugeLineRequest { throw PanelEditError(quoted(text) + ": " + why); };
   const size_t equals = text.find('=');
-  const std::string_view key = trim(text.substr(0, equals));
-  const std::string_view digits = key.size() > 5 ? key.substr(5) : std::string_view();
-  std::string keyword(key.substr(0, 5));
-  for (char& c : keyword) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  const auto number = parse_decimal(digits);
-  if (equals == std::string_view::npos || keyword != "gauge" || digits.empty() || digits.size() > 4 || !number ||
-      digits.front() == '+' || digits.front() == '-') {
+  const auto number = cfg::number_after(cfg::lower(trim(text.substr(0, equals))), "gauge");
+  if (equals == std::string_view::npos || !number) {
     return fail("expected gaugeNN=MODULE!GAUGE, X, Y[, W[, H[, PARAM]]] or gaugeNN= to remove");
   }
   GaugeLineRequest request;
-  request.number = static_cast<int>(*number);
+  request.number = *number;
   std::string_view value = trim(text.substr(equals + 1));
   if (value.empty()) return request;
   if (value.find(';') != std::string_view::npos || value.find("//") != std::string_view::npos) {
@@ -118,14 +95,11 @@ GaugeLineRequest parse_gauge_request(std::string_view text) {
   std::optional<int> numbers[std::size(kNumberFields)];
   for (size_t i = 1; i < fields.size(); ++i) {
     if (fields[i].empty()) continue;
+    // The reader's own numbers, so that what is written is what it reads.
     const NumberField& field = kNumberFields[i - 1];
-    const auto read = parse_decimal(fields[i]);
-    if (!read) return fail(std::string(field.name) + " is not a whole number: " + quoted(fields[i]));
-    if (*read < field.low || *read > kPanelCoordinateLimit) {
-      return fail(std::string(field.name) + " is out of range " + std::to_string(field.low) + ".." +
-                  std::to_string(kPanelCoordinateLimit) + ": " + quoted(fields[i]));
-    }
-    numbers[i - 1] = static_cast<int>(*read);
+    std::string problem;
+    numbers[i - 1] = cfg::parse_integer(fields[i], field.low, kPanelCoordinateLimit, problem);
+    if (!numbers[i - 1]) return fail(std::string(field.name) + " " + printable(problem));
   }
   GaugeLine gauge{std::string(trim(fields[0].substr(0, bang))), std::string(trim(fields[0].substr(bang + 1))),
                   *numbers[0], *numbers[1], numbers[2], numbers[3], std::string(parameter)};

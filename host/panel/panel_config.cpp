@@ -32,6 +32,7 @@ constexpr std::string_view kWindowKeysNotRead[] = {
 
 using cfg::lower;
 using cfg::number_after;
+using cfg::parse_integer;
 using cfg::split_commas;
 using cfg::strip_comment;
 using cfg::trim;
@@ -42,33 +43,6 @@ std::string numbered_name(const char* pattern, int number) {
   char name[32];
   std::snprintf(name, sizeof name, pattern, number);
   return name;
-}
-
-// An integer in [low, high], or nullopt with `problem` saying why not.
-std::optional<int> parse_integer(std::string_view text, long long low, long long high, std::string& problem,
-                                 bool hex_allowed = false) {
-  std::string_view digits = text;
-  const bool negative = digits.starts_with('-');
-  if (negative || digits.starts_with('+')) digits.remove_prefix(1);
-  int base = 10;
-  if (hex_allowed && (digits.starts_with("0x") || digits.starts_with("0X"))) {
-    base = 16;
-    digits.remove_prefix(2);
-  }
-  unsigned long long magnitude = 0;
-  const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
-  if (digits.empty() || end != digits.data() + digits.size() ||
-      (status != std::errc() && status != std::errc::result_out_of_range)) {
-    problem = "is not a number: " + in_quotes(text);
-    return std::nullopt;
-  }
-  const bool in_range = status == std::errc() && magnitude <= static_cast<unsigned long long>(std::max(-low, high));
-  const long long value = in_range ? (negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude)) : 0;
-  if (!in_range || value < low || value > high) {
-    problem = "is out of range " + std::to_string(low) + ".." + std::to_string(high) + ": " + in_quotes(text);
-    return std::nullopt;
-  }
-  return static_cast<int>(value);
 }
 
 bool is_symbol(std::string_view text) {
@@ -396,11 +370,8 @@ PanelConfig parse_panel_config(std::string_view text, const std::string& path_fo
 }
 
 PanelConfig read_panel_config(const std::string& path) {
-  // Real panel files are a few kilobytes; the bound keeps /dev/zero or a
-  // runaway generator from taking the memory that the warnings would.
-  constexpr size_t kMaxPanelFile = 4 << 20;
   try {
-    return parse_panel_config(read_bounded_file(path, kMaxPanelFile, "a panel file"), path);
+    return parse_panel_config(read_bounded_file(path, kMaxPanelFileBytes, "a panel file"), path);
   } catch (const FileReadError& e) {
     throw PanelError(e.what());
   }

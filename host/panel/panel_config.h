@@ -35,6 +35,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -105,5 +106,10 @@ std::string to_string(const PanelWarning& warning);
 
 // The largest window side, in its own units, that is drawn.
 inline constexpr int kMaxWindowSide = 16384;
+
+// The largest panel file read, and so the largest written. Real panel files
+// are a few kilobytes; the bound keeps /dev/zero or a runaway generator from
+// taking the memory that the warnings would.
+inline constexpr size_t kMaxPanelFileBytes = 4 << 20;
 
 }  // namespace host

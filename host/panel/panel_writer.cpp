@@ -1,17 +1,20 @@
 #include "panel/panel_writer.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "file_reading.h"
 #include "output_file.h"
@@ -73,21 +76,63 @@ LineInfo classify(std::string_view body, bool first_line) {
   return info;
 }
 
-// ", " or ",", as the author separates the fields of a gauge line.
+// ", " or ",", as the author separates the fields of a gauge line: the
+// first five commas, since the parameter after them may hold its own.
 std::string_view separator_of(std::string_view value) {
-  if (value.find(", ") != std::string_view::npos) return ", ";
-  if (value.find(',') != std::string_view::npos) return ",";
-  return ", ";
+  size_t comma = value.find(',');
+  if (comma == std::string_view::npos) return ", ";
+  for (int field = 0; field < 5 && comma != std::string_view::npos; ++field, comma = value.find(',', comma + 1)) {
+    if (value.substr(comma + 1).starts_with(' ')) return ", ";
+  }
+  return ",";
 }
 
-// Real panel files are a few kilobytes; the bound is the reader's.
+std::string too_large(size_t size) {
+  return "would be " + std::to_string(size) + " bytes, larger than a panel file may be (at most " +
+         std::to_string(kMaxPanelFileBytes >> 20) + " MB)";
+}
+
 std::string read_file(const std::string& path) {
   try {
-    return read_bounded_file(path, 4 << 20, "a panel file");
+    return read_bounded_file(path, kMaxPanelFileBytes, "a panel file");
   } catch (const FileReadError& e) {
     throw PanelError(e.what());
   }
 }
+
+// An exclusive lock on the file a save replaces, held from its look at the
+// file on disk to the rename: every save of that file by panelhost waits for
+// it. The lock is taken on the file the path names once it is held, since a
+// save that went before renamed a new file over the one it locked.
+class SaveLock {
+ public:
+  SaveLock(const std::string& path, const std::string& shown_path) {
+    const auto fail = [&](const std::string& why) {
+      if (fd_ >= 0) close(fd_);
+      throw PanelError(shown_path + ": " + why + "; not saved");
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (true) {
+      fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+      if (fd_ < 0) fail("cannot open: " + std::string(std::strerror(errno)));
+      struct stat locked{}, now{};
+      if (fstat(fd_, &locked) != 0 || !S_ISREG(locked.st_mode)) fail("cannot open: it is not a regular file");
+      while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) fail("cannot lock: " + std::string(std::strerror(errno)));
+        if (std::chrono::steady_clock::now() > until) fail("another program has been saving it for 10 seconds");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      if (stat(path.c_str(), &now) == 0 && now.st_dev == locked.st_dev && now.st_ino == locked.st_ino) return;
+      close(fd_);  // replaced meanwhile: lock the file that is there now
+    }
+  }
+  ~SaveLock() { close(fd_); }  // lets go of the lock
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 // Writes `bytes` over `path` through a temporary file beside it, running
 // `before_rename` (which may throw to call the write off) just before it
@@ -105,7 +150,7 @@ void write_atomically(const std::string& path, const std::string& bytes, const s
   }
   // The rename itself is durable once the folder is; not every file system can say so.
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
+  if (const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     fsync(dir);
     close(dir);
   }
@@ -214,8 +259,11 @@ class PanelEditor {
     std::string& body = lines_[static_cast<size_t>(index)].body;
     const LineInfo line = info(static_cast<size_t>(index));
     const std::string_view old_value = std::string_view(body).substr(line.value_begin, line.value_end - line.value_begin);
-    body = body.substr(0, line.value_begin) + format_gauge_value(edit.gauge, separator_of(old_value)) +
-           body.substr(line.value_end);
+    std::string value = format_gauge_value(edit.gauge, separator_of(old_value));
+    const std::string rest = body.substr(line.value_end);
+    // A value ending in '/' right before a kept "//" comment would start the comment one byte early.
+    if (value.ends_with('/') && rest.starts_with('/')) value += ' ';
+    body = body.substr(0, line.value_begin) + value + rest;
     return {GaugeEdit::Kind::Set, edit.number, index + 1, body};
   }
 
@@ -293,18 +341,31 @@ std::string PanelDocument::fingerprint() const {
 }
 
 std::vector<EditOutcome> PanelDocument::apply(std::span<const GaugeEdit> edits) {
+  // The reader reads UTF-16 text; lines written here in single bytes would break it.
+  if (!lines_.empty() && cfg::utf16_byte_order(lines_[0].body + lines_[0].ending)) {
+    throw PanelEditError(path_ + ": the file is UTF-16 text, which is read but not edited here; "
+                                 "saved as UTF-8 it can be edited");
+  }
   PanelEditor editor(lines_, path_);
   std::vector<EditOutcome> outcomes;
   for (const GaugeEdit& edit : edits) outcomes.push_back(editor.apply(edit));
-  lines_ = editor.take_lines();
+  std::vector<Line> lines = editor.take_lines();
+  size_t size = 0;
+  for (const Line& line : lines) size += line.body.size() + line.ending.size();
+  // The reader would refuse the file, and no edit could then be taken back.
+  if (size > kMaxPanelFileBytes) throw PanelEditError(path_ + ": the file " + too_large(size));
+  lines_ = std::move(lines);
   return outcomes;
 }
 
-void PanelDocument::save(const SaveOptions& options) {
+std::string PanelDocument::save(const SaveOptions& options) {
+  std::string text = this->text();
+  if (text.size() > kMaxPanelFileBytes) throw PanelError(path_ + ": " + too_large(text.size()) + "; not saved");
   // Through a symbolic link the file it names is replaced, not the link.
   std::error_code error;
   const std::filesystem::path resolved = std::filesystem::canonical(path_, error);
   const std::string target = error ? path_ : resolved.string();
+  const SaveLock lock(target, path_);
   const auto check_unchanged = [&] {
     std::string now;
     try {
@@ -313,8 +374,8 @@ void PanelDocument::save(const SaveOptions& options) {
       throw PanelError(std::string(e.what()) + "; not saved");
     }
     if (now != on_disk_) {
-      throw PanelError(path_ + ": changed on disk since it was loaded; not saved, to keep those changes "
-                               "(load it again and redo the edit)");
+      throw PanelFileChanged(path_ + ": changed on disk since it was loaded; not saved, to keep those changes "
+                                     "(load it again and redo the edit)");
     }
   };
   check_unchanged();
@@ -323,13 +384,26 @@ void PanelDocument::save(const SaveOptions& options) {
   if (stat(target.c_str(), &status) != 0 || (status.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) {
     throw PanelError(path_ + ": the file is read-only; not saved");
   }
-  if (options.keep_backup && !backup_kept_) {
-    write_atomically(path_ + ".bak", original_, [] {});
-    backup_kept_ = true;
-  }
-  std::string text = this->text();
-  write_atomically(target, text, check_unchanged);
+  // What a save killed part way left behind; a save of this file in progress would hold the lock.
+  remove_abandoned_temporaries(target);
+  remove_abandoned_temporaries(target + ".bak");
+  std::string backup;
+  write_atomically(target, text, [&] {
+    // Once more, for programs that write without the lock; the backup only when the save goes ahead.
+    check_unchanged();
+    if (options.keep_backup && !backup_kept_) {
+      write_atomically(target + ".bak", original_, [] {});
+      backup = target + ".bak";
+    }
+  });
+  backup_kept_ = backup_kept_ || !backup.empty();
   on_disk_ = std::move(text);
+  return backup;
+}
+
+void PanelDocument::record_save(const PanelDocument& saved) {
+  on_disk_ = saved.on_disk_;
+  backup_kept_ = backup_kept_ || saved.backup_kept_;
 }
 
 }  // namespace host

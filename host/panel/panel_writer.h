@@ -48,6 +48,12 @@ struct EditOutcome {
   std::string text;  // the line as written now, without its line end; empty for a removal
 };
 
+// A save refused because the file on disk is no longer the one loaded or last saved.
+class PanelFileChanged : public PanelError {
+ public:
+  using PanelError::PanelError;
+};
+
 struct SaveOptions {
   // Before the first save of this document, keep the file as it was first
   // loaded as PATH.bak (replacing an older one).
@@ -67,6 +73,8 @@ class PanelDocument {
   // length, in hex), so that a client can tell which version it edited.
   std::string fingerprint() const;
   bool modified() const { return text() != on_disk_; }
+  // The bytes on disk as loaded or last saved.
+  const std::string& on_disk() const { return on_disk_; }
 
   // Takes `text` as the document's lines (an earlier state of this document,
   // for undo and redo), keeping what it knows of the file on disk.
@@ -78,9 +86,16 @@ class PanelDocument {
 
   // Writes the document atomically: a temporary file in the same folder, made
   // durable, then renamed over the file (through a symbolic link to its
-  // target). Refused with PanelError, and nothing written, when the file on
-  // disk is no longer the one loaded or last saved.
-  void save(const SaveOptions& options = {});
+  // target, the backup beside that). Refused with PanelError, and nothing
+  // written, when the file is not a regular file, is read-only, or would be
+  // larger than the reader takes; PanelFileChanged when the file on disk is
+  // no longer the one loaded or last saved. Saves of one file by panelhost
+  // processes and threads take turns, from that look at the file to the rename.
+  // Returns the backup's path when this save kept one.
+  std::string save(const SaveOptions& options = {});
+  // Takes what `saved`, a copy of this document saved meanwhile, knows of the
+  // file on disk: its text is what this document is now compared with.
+  void record_save(const PanelDocument& saved);
 
  private:
   struct Line {

@@ -90,7 +90,7 @@ class Runner {
   void run() {
     std::istringstream file;
     try {
-      file.str(read_bounded_file(path_, kMaxScript, "a script"));
+      file.str(read_bounded_file(path_, kMaxScript, "a script", FileKinds::AnyReadable));
     } catch (const FileReadError& e) {
       return could_not_run(e.what());
     }

@@ -118,6 +118,7 @@ Json state_json(LivePanel& panel) {
             {"modified", status.modified},
             {"can_undo", status.can_undo},
             {"can_redo", status.can_redo},
+            {"history_trimmed", status.history_trimmed},
             {"warnings", std::move(warnings)}}},
           {"events", std::move(events)}};
 }

@@ -20,7 +20,7 @@ std::shared_ptr<const LayoutSnapshot> LivePanel::layout() {
 std::shared_ptr<const LayoutSnapshot> LivePanel::lay_out_locked() {
   auto snapshot = std::make_shared<LayoutSnapshot>();
   std::vector<std::string_view> lines;
-  const std::string text = document_ ? document_->text() : std::string();
+  const std::string text = editor_->text();
   for (size_t from = 0; from < text.size();) {
     const size_t end = std::min(text.find('\n', from), text.size());
     std::string_view line(text.data() + from, end - from);

@@ -41,8 +41,8 @@ LivePanel::LivePanel(const std::string& gauges_dir, const std::string& panel_pat
   // Stamped before reading, and never read unless a regular file: a FIFO would block for good.
   panel_read_stamp_ = FileStamp::of(panel_path);
   if (const std::string refused = not_regular(panel_path, *panel_read_stamp_); !refused.empty()) throw PanelError(refused);
-  document_ = PanelDocument::load(panel_path);
-  PanelConfig config = parse_panel_config(document_->text(), panel_path);
+  editor_.emplace(PanelDocument::load(panel_path));
+  PanelConfig config = parse_panel_config(editor_->text(), panel_path);
   std::vector<WatchedFile> named = files_named_by(config, session_gauges_dir_, options_.aircraft);
   refuse_irregular_aircraft(named);
   last_good_ = config;
@@ -177,8 +177,10 @@ void LivePanel::check_files() {
     files = watched_;
     generation = watch_generation_;
   }
-  // Looked at and read outside the lock: the panel keeps running meanwhile.
+  // Looked at and read outside the panel lock: the panel keeps running meanwhile.
   const FileChanges changed = look_at(files);
+  std::unique_lock disk(disk_mutex_, std::defer_lock);
+  if (changed.panel) disk.lock();
   std::optional<PanelDocument> fresh;
   std::string error;
   FileStamp panel_stamp;
@@ -207,29 +209,20 @@ void LivePanel::check_files() {
     state_changed_locked();
     return;
   }
-  if (fresh) {
-    panel_read_stamp_ = panel_stamp;
-    if (document_ && document_->modified()) {
-      // The page's unsaved edits stay; saving them is refused until they are dropped.
-      status_.changed_on_disk = fresh->text() != document_->text();
-    } else if (!document_ || fresh->text() != document_->text()) {
-      // Edited elsewhere: undoing would now undo that author's edit.
-      document_ = std::move(*fresh);
-      undo_.clear();
-      redo_.clear();
-      status_.changed_on_disk = false;
-    } else if (!changed.modules && !changed.aircraft && !changed.backgrounds) {
-      // The same bytes again (the page's own save, or a touch).
-      status_.error.clear();
-      for (WatchedFile& file : watched_) {
-        if (file.kind == FileKind::Panel) file.read = file.seen = panel_stamp;
-      }
-      panel_read_stamp_.reset();
-      state_changed_locked();
-      return;
+  if (fresh) panel_read_stamp_ = panel_stamp;
+  if (fresh && editor_->disk_read(std::move(*fresh)) != DocumentEditor::DiskChange::Replaced && !changed.modules &&
+      !changed.aircraft && !changed.backgrounds) {
+    // The page shows what it showed: the same bytes again (the page's own
+    // save, or a touch), or another program's change kept from its edits.
+    status_.error.clear();
+    for (WatchedFile& file : watched_) {
+      if (file.kind == FileKind::Panel) file.read = file.seen = panel_stamp;
     }
+    panel_read_stamp_.reset();
+    state_changed_locked();
+    return;
   }
-  load_locked(parse_panel_config(document_->text(), panel_path_), changed.modules, changed.aircraft);
+  load_locked(parse_panel_config(editor_->text(), panel_path_), changed.modules, changed.aircraft);
 }
 
 void LivePanel::load_locked(PanelConfig config, bool modules_too, bool aircraft_too) {
@@ -278,9 +271,12 @@ PanelStatus LivePanel::status() {
   for (const std::string& fault : faults_) {
     if (!fault.empty()) status.error += (status.error.empty() ? "" : "\n") + fault;
   }
-  status.modified = document_ && document_->modified();
-  status.can_undo = !undo_.empty();
-  status.can_redo = !redo_.empty();
+  const DocumentState document = editor_->state();
+  status.changed_on_disk = document.changed_on_disk;
+  status.modified = document.modified;
+  status.can_undo = document.can_undo;
+  status.can_redo = document.can_redo;
+  status.history_trimmed = document.history_trimmed;
   return status;
 }
 
@@ -291,19 +287,12 @@ void LivePanel::check_version_locked(std::optional<uint64_t> version) {
   }
 }
 
-void LivePanel::show_document_locked() { load_locked(parse_panel_config(document_->text(), panel_path_), false, false); }
+void LivePanel::show_document_locked() { load_locked(parse_panel_config(editor_->text(), panel_path_), false, false); }
 
 uint64_t LivePanel::edit(const GaugeEdit& edit, std::optional<uint64_t> version) {
   std::lock_guard lock(mutex_);
   check_version_locked(version);
-  std::string before = document_->text();
-  try {
-    document_->apply(std::span(&edit, 1));
-  } catch (const PanelError& e) {
-    throw EditRefused{400, e.what()};
-  }
-  undo_.push_back(std::move(before));
-  redo_.clear();
+  editor_->apply(edit);
   show_document_locked();
   return status_.version;
 }
@@ -311,10 +300,7 @@ uint64_t LivePanel::edit(const GaugeEdit& edit, std::optional<uint64_t> version)
 uint64_t LivePanel::undo(std::optional<uint64_t> version) {
   std::lock_guard lock(mutex_);
   check_version_locked(version);
-  if (undo_.empty()) throw EditRefused{409, "nothing to undo"};
-  redo_.push_back(document_->text());
-  document_->set_text(undo_.back());
-  undo_.pop_back();
+  editor_->undo();
   show_document_locked();
   return status_.version;
 }
@@ -322,34 +308,42 @@ uint64_t LivePanel::undo(std::optional<uint64_t> version) {
 uint64_t LivePanel::redo(std::optional<uint64_t> version) {
   std::lock_guard lock(mutex_);
   check_version_locked(version);
-  if (redo_.empty()) throw EditRefused{409, "nothing to redo"};
-  undo_.push_back(document_->text());
-  document_->set_text(redo_.back());
-  redo_.pop_back();
+  editor_->redo();
   show_document_locked();
   return status_.version;
 }
 
+// The disk is read and written with no panel lock held: the clock and every
+// request go on meanwhile. disk_mutex_ keeps saves, reverts and the watcher's
+// look at the panel file in turn, so none records a file another replaced.
 std::string LivePanel::save() {
-  std::lock_guard lock(mutex_);
-  if (!document_->modified()) return "nothing to save: " + panel_path_ + " is as on disk";
+  std::lock_guard disk(disk_mutex_);
+  std::optional<SaveJob> job;
+  {
+    std::lock_guard lock(mutex_);
+    job = editor_->begin_save();
+  }
+  if (!job) return "nothing to save: " + panel_path_ + " is as on disk";
   try {
-    document_->save({.keep_backup = !saved_once_});
+    job->run();
+  } catch (const PanelFileChanged& e) {
+    std::lock_guard lock(mutex_);
+    editor_->save_refused_as_changed();
+    state_changed_locked();
+    throw EditRefused{409, e.what()};
   } catch (const PanelError& e) {
     throw EditRefused{409, e.what()};
   }
-  std::string done = "saved " + panel_path_ + (saved_once_ ? "" : " (the file as it was kept as " + panel_path_ + ".bak)");
-  saved_once_ = true;
-  status_.changed_on_disk = false;
-  // The watcher sees the file as written, not as a change.
-  for (WatchedFile& file : watched_) {
-    if (file.kind == FileKind::Panel) file.read = file.seen = FileStamp::of(file.path);
-  }
+  // The watcher will find the file as saved, which is no change; a program
+  // that wrote it right after is still seen.
+  std::lock_guard lock(mutex_);
+  std::string done = editor_->finish_save(*job);
   state_changed_locked();
   return done;
 }
 
 void LivePanel::revert() {
+  std::lock_guard disk(disk_mutex_);
   std::optional<PanelDocument> fresh;
   try {
     fresh = PanelDocument::load(panel_path_);
@@ -357,10 +351,7 @@ void LivePanel::revert() {
     throw EditRefused{409, e.what()};
   }
   std::lock_guard lock(mutex_);
-  undo_.push_back(document_->text());
-  redo_.clear();
-  document_ = std::move(*fresh);
-  status_.changed_on_disk = false;
+  editor_->revert(std::move(*fresh));
   show_document_locked();
 }
 

@@ -19,6 +19,7 @@
 
 #include <cairo.h>
 
+#include "document_editor.h"
 #include "file_watch.h"
 #include "panel/panel_writer.h"
 #include "render/renderer.h"
@@ -85,12 +86,7 @@ struct PanelStatus {
   bool changed_on_disk = false;  // while the page holds unsaved edits
   bool modified = false;         // edits not saved yet
   bool can_undo = false, can_redo = false;
-};
-
-// An edit of the panel file that was not made: the status to answer and why.
-struct EditRefused {
-  int status;
-  std::string message;
+  bool history_trimmed = false;  // the oldest edits can no longer be undone
 };
 
 // A gauge the page may add: every gauge of every module in the gauges folder.
@@ -234,6 +230,7 @@ class LivePanel {
   std::shared_ptr<const LayoutSnapshot> lay_out_locked();
   const LaidOutGauge* gauge_at_locked(double x, double y, PointerResult& result);
 
+  std::mutex disk_mutex_;  // the panel file read or written for the editor; taken before mutex_
   std::mutex mutex_;
   std::string panel_path_;
   std::string session_gauges_dir_;
@@ -241,9 +238,7 @@ class LivePanel {
   Session session_;
   std::unique_ptr<Renderer> renderer_;
   std::optional<PanelConfig> last_good_;
-  std::optional<PanelDocument> document_;  // the panel file's bytes, with the page's edits
-  std::vector<std::string> undo_, redo_;   // earlier and undone texts of the document
-  bool saved_once_ = false;
+  std::optional<DocumentEditor> editor_;  // the panel file's bytes, with the page's edits
   PanelStatus status_;
   std::vector<WatchedFile> watched_;
   uint64_t watch_generation_ = 0;              // grows with every new list of watched files

@@ -148,31 +148,6 @@ says misspelt-command 2 "misspelt_command.panel:2: unknown command 'tikc'; did y
 says unknown-check 2 "unknown_check.panel:2: expect takes reading, angle, icon, flags, lit, tooltip, events, named, token, avar or picture, not 'colour'" \
   -- run "$(script unknown_check <<<'expect colour x')"
 
-# ---- a failed write keeps the previous picture ------------------------------------
-# (ulimit -f counts kB: a picture stops well short of its end.)
-cases=$((cases + 1))
-"$panelhost" render --gauges "$gauges" --ticks 1 --out good.png >/dev/null 2>"$work/err.txt"
-cp good.png before.png
-(ulimit -f 2 && "$panelhost" render --gauges "$gauges" --ticks 1 --night --out good.png) >/dev/null 2>"$work/err.txt"
-status=$?
-if [ "$status" -ne 2 ] || ! cmp -s good.png before.png || ! grep -q 'good.png: cannot write the picture: File too large' "$work/err.txt"; then
-  fail render-keeps-picture "status $status; good.png changed or the message does not say why"
-elif ls -A | grep -q '^\.good\.png'; then
-  fail render-keeps-picture "a temporary file was left behind"
-else
-  echo "ok   render-keeps-picture: $(head -1 "$work/err.txt")"
-fi
-
-cases=$((cases + 1))
-printf 'gauges %s\nplace lubepress!oil_pressure\nrender good.png night\n' "$gauges" >render.panel
-(ulimit -f 2 && "$panelhost" run render.panel) >/dev/null 2>"$work/err.txt"
-status=$?
-if [ "$status" -ne 2 ] || ! cmp -s good.png before.png || ! grep -q 'render.panel:3: .*good.png: cannot write' "$work/err.txt"; then
-  fail script-render-keeps-picture "status $status; good.png changed or the message does not say why"
-else
-  echo "ok   script-render-keeps-picture: $(head -1 "$work/err.txt")"
-fi
-
 # ---- run --help and the README list the same script commands, in full ------------------
 # Each usage line of run --help must be a row of the README's table, and each
 # row of the table a usage line of run --help.

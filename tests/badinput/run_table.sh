@@ -123,7 +123,7 @@ head -c 3000 "$real" | tr -d '\0' >"$work/garbage.cfg"
 check panel-garbage         2 "$work/garbage.cfg"       'outside any section|expected KEY=VALUE' -- $(render_strict "$work/garbage.cfg")
 head -c $((5 << 20)) /dev/zero | tr '\0' '\n' >"$work/huge.cfg"
 check panel-too-large       2 "$work/huge.cfg"          'larger than a panel file may be' -- $(render_strict "$work/huge.cfg")
-check panel-dev-zero        2 "/dev/zero"               'larger than a panel file may be' -- render --gauges "$gauges" --out "$work/out.png" --panel /dev/zero
+check panel-dev-zero        2 "/dev/zero"               'it is a device, not a regular file' -- render --gauges "$gauges" --out "$work/out.png" --panel /dev/zero
 # 4 MB of bad aircraft.cfg lines: a thousand warnings, then one that counts the rest.
 { printf '[GeneralEngineData]\n'; yes 'engine_type=x' | head -c 4000000; } >"$work/bad_lines_aircraft.cfg"
 check aircraft-bad-lines    0 "bad_lines_aircraft.cfg:1001: warning: 284714 more warnings" 'after this one are not listed$' -- render --gauges "$gauges" --out "$work/out.png" --aircraft "$work/bad_lines_aircraft.cfg"
@@ -172,7 +172,7 @@ check guide-on-garbage      1 "$mods/text.gau"          'not a module file'     
 tail -c 4000 "$real" >"$work/garbage.panel"
 check script-garbage        2 "$work/garbage.panel:"    'unknown command|quote'      -- run "$work/garbage.panel"
 check script-dev-zero       2 "/dev/zero"               'larger than a script may be' -- run /dev/zero
-check script-panel-dev-zero 2 "panel_dev_zero.panel:1"  'larger than a panel file may be' -- run "$(printf 'panel /dev/zero\n' | script panel_dev_zero)"
+check script-panel-dev-zero 2 "panel_dev_zero.panel:1"  'it is a device, not a regular file' -- run "$(printf 'panel /dev/zero\n' | script panel_dev_zero)"
 check script-nul-in-handle  2 "nul_handle.panel:1"      'no gauge "no\\x00body" placed' -- run "$(printf 'click no\0body 1 1\n' | script nul_handle)"
 
 # ---- output paths -----------------------------------------------------------------

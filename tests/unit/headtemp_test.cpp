@@ -28,31 +28,20 @@ class CylinderHeadTemperature : public ::testing::Test {
   }
 };
 
+// The readings and angles on the dial are the script's; here the limits, held
+// on the Fahrenheit token before it becomes Celsius.
 TEST_F(CylinderHeadTemperature, LimitsTheFahrenheitTokenThenConverts) {
   struct Case {
     double fahrenheit, celsius;
   } cases[] = {
-      {32, 0},         {212, 100},        {392, 200},        {50, 10},
-      {500, kHottest}, {500.1, kHottest}, {600, kHottest},   {1e300, kHottest}, {kInf, kHottest},
-      {0, kColdest},   {-0.1, kColdest},  {-40, kColdest},   {-kInf, kColdest},
+      {500, kHottest}, {500.1, kHottest}, {600, kHottest}, {1e300, kHottest}, {kInf, kHottest},
+      {0, kColdest},   {-0.1, kColdest},  {-40, kColdest}, {-kInf, kColdest},
   };
   for (const Case& c : cases) {
     set_both(c.fahrenheit);
     host.tick();
     EXPECT_NEAR(gauge.elements[1].reading, c.celsius, 1e-9) << "needle L, " << c.fahrenheit << " F";
     EXPECT_NEAR(gauge.elements[2].reading, c.celsius, 1e-9) << "needle R, " << c.fahrenheit << " F";
-  }
-}
-
-TEST_F(CylinderHeadTemperature, NeedlesNeverPass260CelsiusNorFallBelowTheScale) {
-  struct Case {
-    double fahrenheit, degrees;
-  } cases[] = {{32, -149.66}, {-40, -149.66}, {212, -90}, {392, -29.94}, {900, 5.57}};
-  for (const Case& c : cases) {
-    set_both(c.fahrenheit);
-    host.tick(70);
-    EXPECT_NEAR(gauge.elements[1].angle, c.degrees, 0.05) << c.fahrenheit;
-    EXPECT_NEAR(gauge.elements[2].angle, c.degrees, 0.05) << c.fahrenheit;
   }
 }
 

@@ -64,26 +64,18 @@ TEST_P(DualNeedleGauge, IsFaceNeedleLNeedleRBezel) {
   EXPECT_EQ(gauge.gauge->header->default_width_mm, 80u);
 }
 
-TEST_P(DualNeedleGauge, NeedlesFollowTheirOwnEngines) {
-  // Both modules show these as different readings on their scales.
-  host.tokens().set(row.token_l, 495);
-  host.tokens().set(row.token_r, 499);
-  host.tick();
-  const double l = gauge.elements[1].reading, r = gauge.elements[2].reading;
-  host.tokens().set(row.token_l, 499);
-  host.tokens().set(row.token_r, 495);
-  host.tick();
-  EXPECT_NE(l, r);
-  EXPECT_EQ(gauge.elements[1].reading, r);
-  EXPECT_EQ(gauge.elements[2].reading, l);
-}
-
-TEST_P(DualNeedleGauge, NaNPassesThrough) {
+TEST_P(DualNeedleGauge, NaNPassesAndLeavesTheNeedlesWhereTheyAre) {
+  host.tokens().set(row.token_l, 700);
+  host.tokens().set(row.token_r, 700);
+  host.tick(70);
+  const double settled_l = gauge.elements[1].angle, settled_r = gauge.elements[2].angle;
   host.tokens().set(row.token_l, kNaN);
   host.tokens().set(row.token_r, kNaN);
-  host.tick();
+  host.tick(5);
   EXPECT_TRUE(std::isnan(gauge.elements[1].reading));
   EXPECT_TRUE(std::isnan(gauge.elements[2].reading));
+  EXPECT_EQ(gauge.elements[1].angle, settled_l);
+  EXPECT_EQ(gauge.elements[2].angle, settled_r);
 }
 
 TEST_P(DualNeedleGauge, TheWholeFaceIsOneClickArea) {
@@ -112,19 +104,19 @@ TEST_P(DualNeedleGauge, RegistersAtTheFirstUpdateAndStaysUnlitAtZero) {
   for (int depth = 0; depth < 4; ++depth) EXPECT_EQ(flags(depth), 0x83u) << depth;
 }
 
-TEST_P(DualNeedleGauge, FaceAndBothNeedlesFollowTheVariableTheBezelNever) {
+// How the panel shows a click is the scripts'; here the variable as another
+// module leaves it, followed from the first update, and a value between 0 and 1
+// taken as the 0 already applied.
+TEST_P(DualNeedleGauge, FollowsTheVariableFromTheFirstUpdateAndTruncatesIt) {
   host.named().set_by_name(kLighting, 1.0);
   host.tick();
   EXPECT_EQ(flags(0), 0x4083u);
-  EXPECT_EQ(flags(1), 0x4083u);
-  EXPECT_EQ(flags(2), 0x4083u);
-  EXPECT_EQ(flags(3), 0x83u);
-  host.click(gauge, 150, 150);
-  EXPECT_EQ(flags(1), 0x4083u) << "nothing changes before the next update";
+  host.named().set_by_name(kLighting, 0.0);
+  host.tick();
+  EXPECT_EQ(flags(0), 0x83u);
+  host.named().set_by_name(kLighting, 0.5);
   host.tick();
   for (int depth = 0; depth < 4; ++depth) EXPECT_EQ(flags(depth), 0x83u) << depth;
-  host.named().set_by_name(kLighting, 0.5);  // taken as the 0 already applied
-  host.tick();
   host.named().set_by_name(kLighting, 1.0);
   host.tick();
   EXPECT_EQ(flags(2), 0x4083u);
@@ -151,28 +143,20 @@ class OilTemperature : public ::testing::Test {
   }
 };
 
-TEST_F(OilTemperature, ReadingsAreCelsiusHeldWithinTheDial) {
+// The readings on the dial are the script's; here the limits, which hold the
+// converted reading to exactly 0 and 250.
+TEST_F(OilTemperature, ReadingsAreHeldWithinTheDial) {
   struct Case {
     double rankine, celsius;
   } cases[] = {
-      {491.67, 0},  {581.67, 50}, {671.67, 100}, {851.67, 200}, {941.67, 250},
-      {941.7, 250}, {1000, 250},  {1e300, 250},  {kInf, 250},
-      {491.6, 0},   {400, 0},     {0, 0},        {-kInf, 0},
+      {941.7, 250}, {942, 250}, {1000, 250}, {1e300, 250}, {kInf, 250},
+      {491.6, 0},   {491, 0},   {400, 0},    {0, 0},       {-kInf, 0},
   };
   for (const Case& c : cases) {
     set_both(c.rankine);
     host.tick();
-    EXPECT_NEAR(gauge.elements[1].reading, c.celsius, 1e-9) << "needle L, " << c.rankine << " R";
-    EXPECT_NEAR(gauge.elements[2].reading, c.celsius, 1e-9) << "needle R, " << c.rankine << " R";
-  }
-}
-
-TEST_F(OilTemperature, LimitsApplyToTheConvertedReadingExactly) {
-  for (auto [rankine, celsius] : {std::pair{1000.0, 250.0}, {400.0, 0.0}, {491.0, 0.0}, {942.0, 250.0}}) {
-    set_both(rankine);
-    host.tick();
-    EXPECT_EQ(gauge.elements[1].reading, celsius) << rankine;
-    EXPECT_EQ(gauge.elements[2].reading, celsius) << rankine;
+    EXPECT_EQ(gauge.elements[1].reading, c.celsius) << "needle L, " << c.rankine << " R";
+    EXPECT_EQ(gauge.elements[2].reading, c.celsius) << "needle R, " << c.rankine << " R";
   }
 }
 
@@ -186,18 +170,6 @@ TEST_F(OilTemperature, TooltipHalvesLeaveColumn150Uncovered) {
       {75, 0, 0},       {75, 301, 0},       {225, 301, 0},
   };
   for (const Case& c : cases) expect_help_tooltip(host, gauge, c.x, c.y, c.help);
-}
-
-TEST_F(OilTemperature, NeedlesLieOnTheScalePoints) {
-  struct Case {
-    double rankine, degrees;
-  } cases[] = {{491.67, -149.45}, {581.67, -90}, {671.67, -30.14}, {761.67, 29.79}, {941.67, 149.8}, {300, -149.45}};
-  for (const Case& c : cases) {
-    set_both(c.rankine);
-    host.tick(70);
-    EXPECT_NEAR(gauge.elements[1].angle, c.degrees, 0.05) << c.rankine;
-    EXPECT_NEAR(gauge.elements[2].angle, c.degrees, 0.05) << c.rankine;
-  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "file_reading.h"
 #include "printable.h"
+#include "scratch_folder.h"
 #include "script/script_lexer.h"
 
 namespace {
@@ -49,18 +50,37 @@ TEST(BoundedFile, ReadsUpToTheBoundAndRefusesPastIt) {
             past + ": larger than a panel file may be (at most 64 bytes)");
 }
 
-// Devices and pipes give no size up front: the bound holds while reading.
+// Scripts may come from devices and pipes, which give no size up front: the
+// bound holds while reading.
 TEST(BoundedFile, EndlessAndNonRegularFilesStopAtTheBound) {
-  EXPECT_EQ(message_of([] { host::read_bounded_file("/dev/zero", 1 << 20, "a script"); }),
+  using host::FileKinds;
+  EXPECT_EQ(message_of([] { host::read_bounded_file("/dev/zero", 1 << 20, "a script", FileKinds::AnyReadable); }),
             "/dev/zero: larger than a script may be (at most 1 MB)");
-  EXPECT_EQ(host::read_bounded_file("/dev/null", 16, "a script"), "");
+  EXPECT_EQ(host::read_bounded_file("/dev/null", 16, "a script", FileKinds::AnyReadable), "");
 
   const TempDir dir;
   const std::string fifo = (dir.path / "pipe.panel").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::thread writer([&] { std::ofstream(fifo) << "tick\n"; });
-  EXPECT_EQ(host::read_bounded_file(fifo, 16, "a script"), "tick\n");
+  EXPECT_EQ(host::read_bounded_file(fifo, 16, "a script", FileKinds::AnyReadable), "tick\n");
   writer.join();
+}
+
+// Files read again and again (panel, aircraft, backgrounds) are regular files
+// or refused: a named pipe at once, without waiting for a writer.
+TEST(BoundedFile, OnlyARegularFileWhereNothingElseWillDo) {
+  EXPECT_EQ(message_of([] { host::read_bounded_file("/dev/zero", 1 << 20, "a panel file"); }),
+            "/dev/zero: cannot open: it is a device, not a regular file");
+  const TempDir dir;
+  const std::string fifo = (dir.path / "pipe.cfg").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int status = test_support::in_child(
+      [&] {
+        const std::string message = message_of([&] { host::read_bounded_file(fifo, 16, "a panel file"); });
+        return message == fifo + ": cannot open: it is a named pipe, not a regular file" ? 0 : 1;
+      },
+      5);
+  EXPECT_EQ(status, 0) << "refused (0), another message (1), or waited (" << -SIGALRM << ")";
 }
 
 TEST(BoundedFile, SaysWhyAFileCannotBeOpened) {

@@ -10,6 +10,7 @@
 
 #include "cli.h"
 #include "panel/panel_config.h"
+#include "scratch_folder.h"
 
 namespace host {
 namespace {
@@ -17,36 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = GaugeEdit::Kind;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void spit(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using test_support::slurp;
+using test_support::spit;
+using TempFolder = test_support::ScratchFolder;
 
 std::string fixture(const std::string& name) { return slurp(fs::path(TEST_DATA_DIR) / "panels" / name); }
-
-// A fresh folder per test, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string name = (fs::temp_directory_path() / "panel_writer_XXXXXX").string();
-    path_ = mkdtemp(name.data());
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  std::vector<std::string> names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
 
 // How the expected file differs from the fixture: whole lines with their ends,
 // by their line number in the fixture, applied in the order given.
@@ -215,10 +191,21 @@ const RefusalCase kRefusals[] = {
     {"author_crlf.cfg", {set(0, 1, kAvionics), remove(1, 5)}, "[Window01] has no gauge05"},
 };
 
+// A fixture as a text editor saves it as "Unicode": UTF-16LE with its mark.
+std::string utf16(const std::string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char c : text) bytes += {c, '\0'};
+  return bytes;
+}
+
 TEST(PanelWriter, RefusesWholeAndLeavesTheDocumentAsItWas) {
-  for (const RefusalCase& c : kRefusals) {
+  std::vector<RefusalCase> cases(std::begin(kRefusals), std::end(kRefusals));
+  cases.push_back({"author_lf.cfg (UTF-16)", {set(0, 1, kAvionics)}, "the file is UTF-16 text"});
+  for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.message);
-    const std::string original = fixture(c.file);
+    const std::string name = c.file;
+    const std::string original =
+        name.ends_with(" (UTF-16)") ? utf16(fixture(name.substr(0, name.find(' ')))) : fixture(c.file);
     PanelDocument document(original, c.file);
     try {
       document.apply(c.edits);
@@ -255,7 +242,8 @@ TEST(PanelWriter, ReadsGaugeLinesAsTyped) {
       {"gauge03=lubepress!oil, , 2", "expected X and Y"},
       {"gauge03=lubepress!oil, 1, 2, 0", "width is out of range 1..100000"},
       {"gauge03=lubepress!oil, 99999999999999999999, 2", "x is out of range"},
-      {"gauge03=lubepress!oil, 1x, 2", "x is not a whole number"},
+      {"gauge03=lubepress!oil, 1x, 2", "x is not a number"},
+      {"gauge03=lubepress!oil, +-5, 2", "x is not a number"},
       {"gauge03=lubepress!oil, 1, 2 ; note", "start a comment"},
       {"gauge03=lube,press!oil, 1, 2", "expected MODULE!GAUGE"},
       {"gauge=lubepress!oil, 1, 2", "expected gaugeNN="},
@@ -272,6 +260,37 @@ TEST(PanelWriter, ReadsGaugeLinesAsTyped) {
     } catch (const PanelEditError& e) {
       EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
     }
+  }
+}
+
+// What an edit writes, the reader reads back as it was given, however the
+// line it replaces ends.
+TEST(PanelWriter, TheReaderReadsBackWhatWasWritten) {
+  struct Case {
+    const char* name;
+    const char* line;  // gauge00 of [Window00]
+    GaugeLine gauge;
+  } const cases[] = {
+      {"a parameter ending in '/' before a comment", "gauge00=a!b, 1, 2, , , old//note",
+       at("lubepress", "oil_pressure", 1, 2, std::nullopt, std::nullopt, "dir/")},
+      {"a parameter of slashes before a comment", "gauge00=a!b,1,2,3,4,x// note", at("a", "b", 1, 2, 3, 4, "/")},
+      {"a parameter ending in '/' before a blank and a comment", "gauge00=a!b, 1, 2 // note",
+       at("a", "b", 1, 2, 3, std::nullopt, "a/b/")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PanelDocument document(std::string("[Window00]\n") + c.line + "\n", "panel.cfg");
+    document.apply(std::vector{set(0, 0, c.gauge)});
+    const std::string once = document.text();
+    const PanelConfig read = parse_panel_config(once, "panel.cfg");
+    ASSERT_EQ(read.windows.size(), 1u);
+    ASSERT_EQ(read.windows[0].gauges.size(), 1u);
+    const GaugePlacement& got = read.windows[0].gauges[0];
+    EXPECT_EQ(at(got.module, got.gauge, got.x.value_or(-1), got.y.value_or(-1), got.width, got.height, got.extra), c.gauge)
+        << once;
+    EXPECT_NE(once.find("note"), std::string::npos) << "the comment stays";
+    document.apply(std::vector{set(0, 0, c.gauge)});
+    EXPECT_EQ(document.text(), once) << "the same edit again changes nothing";
   }
 }
 

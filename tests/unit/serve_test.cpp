@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "output_file.h"
 #include "serve/json_text.h"
 #include "serve/live_panel.h"
 #include "serve/panel_server.h"
@@ -575,6 +576,48 @@ TEST_F(ServeEditing, TheServerRefusesBadEditsAndASaveOverAChangedFile) {
   EXPECT_FALSE(std::filesystem::exists(path_ + ".bak"));
   ASSERT_EQ(ask("POST", "/api/revert").status, 200);
   EXPECT_NE(ask("GET", "/api/layout").body.find("switchbank!avionics"), std::string::npos) << "the file as it is now";
+  // The history starts afresh: no undo brings back the text from before the other program's edit.
+  EXPECT_EQ(ask("POST", "/api/undo").status, 409);
+  EXPECT_EQ(ask("POST", "/api/save").status, 200);
+  EXPECT_EQ(read(path_), theirs);
+}
+
+// The same bytes written again (a touch, a checkout) are no change: the
+// page's edits stay, its version holds, and Save is not refused.
+TEST_F(ServeEditing, TouchingTheFileWhileEditedChangesNothing) {
+  ASSERT_EQ(ask("POST", "/api/edit?window=0&set=1&value=switchbank!battery,%20210,%2020").status, 200);
+  const uint64_t version = panel_->status().version;
+  write(kPanel);
+  std::filesystem::last_write_time(path_, std::filesystem::last_write_time(path_) + std::chrono::seconds(5));
+  panel_->check_files();  // two looks: a file is read once it has stayed as it is from one to the next
+  panel_->check_files();
+  const host::serve::PanelStatus status = panel_->status();
+  EXPECT_FALSE(status.changed_on_disk);
+  EXPECT_EQ(status.version, version);
+  const auto answer =
+      ask("POST", "/api/edit?window=0&set=1&value=switchbank!battery,%20220,%2020&version=" + std::to_string(version));
+  EXPECT_EQ(answer.status, 200) << answer.body;
+  EXPECT_EQ(ask("POST", "/api/save").status, 200);
+  EXPECT_NE(read(path_).find("battery,220,20\r\n"), std::string::npos);
+}
+
+// The file is written with the panel running: the clock and requests do not
+// wait for the disk.
+TEST_F(ServeEditing, SavingLeavesThePanelRunning) {
+  ASSERT_EQ(ask("POST", "/api/edit?window=0&set=1&value=switchbank!battery,%20210,%2020").status, 200);
+  std::future<uint64_t> ticks;
+  bool answered = false;
+  host::set_file_step_hook([&](host::FileStep, const std::string&) {
+    if (!ticks.valid()) {
+      ticks = std::async(std::launch::async, [this] { return panel_->ticks(); });
+      answered = ticks.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    }
+    return 0;
+  });
+  const auto saved = ask("POST", "/api/save");
+  host::set_file_step_hook(nullptr);
+  EXPECT_EQ(saved.status, 200) << saved.body;
+  EXPECT_TRUE(answered) << "the panel waited for the disk";
 }
 
 // A picture past what can be drawn (windows side by side wider than 16384

@@ -33,38 +33,37 @@ struct Switch {
   uint32_t event;
   Tip tip;
   uint32_t help;
-  const char* text;
 };
 
 constexpr const char* kTailwheelLock = "TAILWHEEL LOCK ON";
 
 // Linkage order after the button, which is gauge 0.
 constexpr Switch kSwitches[] = {
-    {"tail wheel lock", 0x0280, Source::Expression, 0, 66541, Tip::Help, 0x3255, nullptr},
-    {"carb heat", 0x0260, Source::Token, 365, 65571, Tip::Help, 0x3343, nullptr},
-    {"alternator1", 0x0200, Source::PassThrough, 566, 66363, Tip::Text, 0, "Left Alternator"},
-    {"alternator2", 0x0220, Source::PassThrough, 576, 66364, Tip::Text, 0, "Right Alternator"},
-    {"generator1", 0x0500, Source::PassThrough, 566, 66363, Tip::Help, 0x32f1, nullptr},
-    {"generator2", 0x0520, Source::PassThrough, 576, 66364, Tip::Help, 0x32f1, nullptr},
-    {"avionics", 0x0240, Source::Token, 740, 66293, Tip::Help, 0x3311, nullptr},
-    {"battery", 0x02a0, Source::Token, 364, 66241, Tip::Help, 0x32e0, nullptr},
-    {"landing lights", 0x02c0, Source::Token, 14, 65751, Tip::Help, 0x3302, nullptr},
-    {"nav lights", 0x02e0, Source::Token, 619, 66379, Tip::Help, 0x3301, nullptr},
-    {"panel lights", 0x0300, Source::Token, 10, 65750, Tip::Help, 0x3304, nullptr},
-    {"pitot heat", 0x0320, Source::Token, 13, 65858, Tip::Help, 0x31bd, nullptr},
-    {"prop de-ice", 0x0360, Source::Token, 904, 66338, Tip::Help, 0x3310, nullptr},
-    {"structural de-ice", 0x0340, Source::Token, 905, 66337, Tip::Help, 0x303e, nullptr},
-    {"fuel valve left", 0x03a0, Source::Token, 895, 66494, Tip::Help, 0x31f9, nullptr},
-    {"fuel valve right", 0x0380, Source::Token, 896, 66495, Tip::Help, 0x31fa, nullptr},
-    {"fuel pump left", 0x03c0, Source::Token, 891, 66340, Tip::Help, 0x32e9, nullptr},
-    {"fuel pump right", 0x03e0, Source::Token, 892, 66341, Tip::Help, 0x32ea, nullptr},
-    {"landing lights extend", 0x04e0, Source::Token, 903, 66482, Tip::Format, 0, nullptr},
-    {"beacon lights", 0x0420, Source::Token, 368, 66239, Tip::Help, 0x3307, nullptr},
-    {"recognition lights", 0x0440, Source::Token, 622, 66377, Tip::Help, 0x33e2, nullptr},
-    {"strobe lights", 0x0460, Source::Token, 11, 65560, Tip::Help, 0x3305, nullptr},
-    {"standby vacuum", 0x0480, Source::Token, 778, 66290, Tip::ParentHelp, 0xac80, nullptr},
-    {"taxi lights", 0x04a0, Source::Token, 369, 66240, Tip::Help, 0x3306, nullptr},
-    {"wing lights", 0x04c0, Source::Token, 621, 66378, Tip::Help, 0x3300, nullptr},
+    {"tail wheel lock", 0x0280, Source::Expression, 0, 66541, Tip::Help, 0x3255},
+    {"carb heat", 0x0260, Source::Token, 365, 65571, Tip::Help, 0x3343},
+    {"alternator1", 0x0200, Source::PassThrough, 566, 66363, Tip::Text, 0},
+    {"alternator2", 0x0220, Source::PassThrough, 576, 66364, Tip::Text, 0},
+    {"generator1", 0x0500, Source::PassThrough, 566, 66363, Tip::Help, 0x32f1},
+    {"generator2", 0x0520, Source::PassThrough, 576, 66364, Tip::Help, 0x32f1},
+    {"avionics", 0x0240, Source::Token, 740, 66293, Tip::Help, 0x3311},
+    {"battery", 0x02a0, Source::Token, 364, 66241, Tip::Help, 0x32e0},
+    {"landing lights", 0x02c0, Source::Token, 14, 65751, Tip::Help, 0x3302},
+    {"nav lights", 0x02e0, Source::Token, 619, 66379, Tip::Help, 0x3301},
+    {"panel lights", 0x0300, Source::Token, 10, 65750, Tip::Help, 0x3304},
+    {"pitot heat", 0x0320, Source::Token, 13, 65858, Tip::Help, 0x31bd},
+    {"prop de-ice", 0x0360, Source::Token, 904, 66338, Tip::Help, 0x3310},
+    {"structural de-ice", 0x0340, Source::Token, 905, 66337, Tip::Help, 0x303e},
+    {"fuel valve left", 0x03a0, Source::Token, 895, 66494, Tip::Help, 0x31f9},
+    {"fuel valve right", 0x0380, Source::Token, 896, 66495, Tip::Help, 0x31fa},
+    {"fuel pump left", 0x03c0, Source::Token, 891, 66340, Tip::Help, 0x32e9},
+    {"fuel pump right", 0x03e0, Source::Token, 892, 66341, Tip::Help, 0x32ea},
+    {"landing lights extend", 0x04e0, Source::Token, 903, 66482, Tip::Format, 0},
+    {"beacon lights", 0x0420, Source::Token, 368, 66239, Tip::Help, 0x3307},
+    {"recognition lights", 0x0440, Source::Token, 622, 66377, Tip::Help, 0x33e2},
+    {"strobe lights", 0x0460, Source::Token, 11, 65560, Tip::Help, 0x3305},
+    {"standby vacuum", 0x0480, Source::Token, 778, 66290, Tip::ParentHelp, 0xac80},
+    {"taxi lights", 0x04a0, Source::Token, 369, 66240, Tip::Help, 0x3306},
+    {"wing lights", 0x04c0, Source::Token, 621, 66378, Tip::Help, 0x3300},
 };
 
 constexpr int kWidth = 60, kHeight = 90;
@@ -221,25 +220,13 @@ TEST_P(ToggleSwitch, LeverFollowsItsSource) {
   }
 }
 
+// What each form's tooltip says is the script's; here where it shows: over
+// the whole plate, in the switch's form.
 TEST_P(ToggleSwitch, TooltipShowsOverTheWholePlate) {
+  const host::Tooltip::Kind form =
+      sw.tip == Tip::Help || sw.tip == Tip::ParentHelp ? host::Tooltip::Kind::Help : host::Tooltip::Kind::Text;
   for (auto [x, y] : {std::pair{30, 45}, {0, 0}, {kWidth - 1, kHeight - 1}}) {
-    SCOPED_TRACE(testing::Message() << x << "," << y);
-    const host::Tooltip& tip = host.hover(gauge, x, y);
-    switch (sw.tip) {
-      case Tip::Help:
-      case Tip::ParentHelp:
-        EXPECT_EQ(tip.kind, host::Tooltip::Kind::Help);
-        EXPECT_EQ(tip.help_id, sw.help);
-        break;
-      case Tip::Text:
-        EXPECT_EQ(tip.kind, host::Tooltip::Kind::Text);
-        EXPECT_EQ(tip.text, sw.text);
-        break;
-      case Tip::Format:
-        EXPECT_EQ(tip.kind, host::Tooltip::Kind::Text);
-        EXPECT_EQ(tip.text, "Landing Lights Retracted");
-        break;
-    }
+    EXPECT_EQ(host.hover(gauge, x, y).kind, form) << x << "," << y;
   }
   EXPECT_EQ(host.hover(gauge, kWidth, 45).kind, host::Tooltip::Kind::None);
   EXPECT_EQ(host.hover(gauge, 30, kHeight).kind, host::Tooltip::Kind::None);
@@ -281,29 +268,6 @@ TEST(SwitchBank, FrameRoutinesNameTheButtonsRoot) {
   EXPECT_NE(battery.elements[0].view.header, button_root);
 }
 
-TEST(SwitchBank, AlternatorAndGeneratorAreOneSwitch) {
-  host::PanelHost host{GAUGES_DIR};
-  struct Pair {
-    const char *alternator, *generator;
-    uint32_t token, event;
-  };
-  for (const Pair& p : {Pair{"alternator1", "generator1", 566, 66363}, Pair{"alternator2", "generator2", 576, 66364}}) {
-    SCOPED_TRACE(p.alternator);
-    host::GaugeInstance& alternator = host.place("switchbank", p.alternator);
-    host::GaugeInstance& generator = host.place("switchbank", p.generator);
-    for (double state : {1.0, 0.0}) {
-      host.tokens().set(p.token, state);
-      host.tick();
-      EXPECT_EQ(alternator.elements[1].icon_index, int(state));
-      EXPECT_EQ(generator.elements[1].icon_index, int(state));
-    }
-    host.clear_events();
-    host.click(alternator, 30, 45);
-    host.click(generator, 30, 45);
-    EXPECT_EQ(host.events(), (std::vector<host::KeyEvent>{{p.event, 0}, {p.event, 0}}));
-  }
-}
-
 // An unknown variable writes no result: the lever keeps its last answer.
 TEST(SwitchBank, TailWheelLeverKeepsItsLastAnswerWhenTheLockIsUnknown) {
   host::PanelHost host{GAUGES_DIR};
@@ -321,15 +285,15 @@ TEST(SwitchBank, TailWheelLeverKeepsItsLastAnswerWhenTheLockIsUnknown) {
   EXPECT_EQ(tail.elements[1].icon_index, 0);
 }
 
+// The script shows the two texts at 0 and 1; here the values between and beyond.
 TEST(SwitchBank, LandingLightsExtendTooltipSplitsAboveOneHalf) {
   struct Case {
     double token;
     const char* text;
   };
   const Case cases[] = {
-      {1, "Landing Lights Extended"},   {0, "Landing Lights Retracted"},   {0.5, "Landing Lights Retracted"},
-      {0.5000001, "Landing Lights Extended"}, {kNaN, "Landing Lights Retracted"}, {-kInf, "Landing Lights Retracted"},
-      {kInf, "Landing Lights Extended"},  {-1, "Landing Lights Retracted"},
+      {0.5, "Landing Lights Retracted"}, {0.5000001, "Landing Lights Extended"}, {kNaN, "Landing Lights Retracted"},
+      {-kInf, "Landing Lights Retracted"}, {kInf, "Landing Lights Extended"}, {-1, "Landing Lights Retracted"},
   };
   host::PanelHost host{GAUGES_DIR};
   host::GaugeInstance& extend = host.place("switchbank", "landing lights extend");
@@ -378,10 +342,9 @@ TEST(ElectricalPanelButton, OneImageWhoseClickSendsThePanelWindow) {
     host.click(button, c.x, c.y);
     EXPECT_EQ(host.events(), c.sends ? once : std::vector<host::KeyEvent>{}) << c.x << "," << c.y;
   }
-  host.tick();
-  EXPECT_EQ(image->image_flags, 0x83u);
-  EXPECT_EQ(host.hover(button, 9, 9).text, "Toggle Electrical Panel");
-  EXPECT_EQ(host.hover(button, 0, 0).text, "Toggle Electrical Panel");
+  for (auto [x, y] : {std::pair{9, 9}, {0, 0}}) {
+    EXPECT_EQ(host.hover(button, x, y).kind, host::Tooltip::Kind::Text) << x << "," << y;  // its words: the script's
+  }
 }
 
 }  // namespace

@@ -42,12 +42,14 @@ class Tachometer : public ::testing::Test {
   }
 };
 
+// What the needles read and where they point on the dial is the script's; here
+// the limits.
 TEST_F(Tachometer, ReadingsAreHeldWithinTheDial) {
   struct Case {
     double token, rpm;
   } cases[] = {
-      {0, 0},       {1500, 1500}, {3000, 3000}, {3000.5, 3000}, {3200, 3000}, {1e300, 3000},
-      {kInf, 3000}, {-0.5, 0},    {-50, 0},     {-kInf, 0},     {2999.9, 2999.9},
+      {2999.9, 2999.9}, {3000.5, 3000}, {3200, 3000}, {1e300, 3000}, {kInf, 3000},
+      {-0.5, 0},        {-50, 0},       {-kInf, 0},
   };
   for (const Case& c : cases) {
     set_all(c.token);
@@ -56,29 +58,15 @@ TEST_F(Tachometer, ReadingsAreHeldWithinTheDial) {
   }
 }
 
-TEST_F(Tachometer, NaNPassesBothLimits) {
+TEST_F(Tachometer, NaNPassesBothLimitsAndLeavesTheNeedlesWhereTheyAre) {
+  set_all(1500);
+  host.tick(40);
   set_all(kNaN);
-  host.tick();
-  for (const Needle& n : needles()) EXPECT_TRUE(std::isnan(n.gauge->elements[n.depth].reading)) << n.name;
-}
-
-TEST_F(Tachometer, EveryNeedleLiesOnTheSameScale) {
-  struct Case {
-    double rpm, degrees;
-  } cases[] = {{0, -119.9}, {500, -80.2}, {1500, 0}, {2500, 80.1}, {3000, 119.9}, {-50, -119.9}, {3200, 119.9}};
-  for (const Case& c : cases) {
-    set_all(c.rpm);
-    host.tick(60);
-    for (const Needle& n : needles()) EXPECT_NEAR(n.gauge->elements[n.depth].angle, c.degrees, 0.1) << n.name << ", " << c.rpm;
+  host.tick(5);
+  for (const Needle& n : needles()) {
+    EXPECT_TRUE(std::isnan(n.gauge->elements[n.depth].reading)) << n.name;
+    EXPECT_NEAR(n.gauge->elements[n.depth].angle, 0, 1e-9) << n.name;
   }
-}
-
-TEST_F(Tachometer, DualNeedlesFollowTheirOwnEngines) {
-  host.tokens().set(390, 800);
-  host.tokens().set(429, 2600);
-  host.tick();
-  EXPECT_EQ(dual.elements[2].reading, 800);
-  EXPECT_EQ(dual.elements[3].reading, 2600);
 }
 
 TEST_F(Tachometer, DualGaugeIsFaceBezelNeedleLNeedleR) {
@@ -136,32 +124,6 @@ TEST_F(Tachometer, DualClickAreaIsTheWholeFace) {
   }
 }
 
-TEST_F(Tachometer, DualGaugeLightsAndUnlightsAsAWholeButTheBezel) {
-  host.named().set_by_name(kLighting, 1.0);
-  host.tick();
-  EXPECT_EQ(flags(dual, 0), 0x4083u);
-  EXPECT_EQ(flags(dual, 1), 0x83u);
-  EXPECT_EQ(flags(dual, 2), 0x4083u);
-  EXPECT_EQ(flags(dual, 3), 0x4083u);
-  host.click(dual, 150, 250);
-  host.tick();
-  for (int depth = 0; depth < 4; ++depth) EXPECT_EQ(flags(dual, depth), 0x83u) << depth;
-}
-
-TEST_F(Tachometer, EveryGaugeKeepsItsOwnSlot) {
-  host.tick();
-  for (host::GaugeInstance* clicked : {engines[3], &dual, engines[0]}) {
-    host.click(*clicked, 150, 150);
-    const uint32_t expected = host.named().value(kLighting) == 1.0 ? 0x4083u : 0x83u;
-    host.tick();
-    for (size_t e = 0; e < engines.size(); ++e) {
-      EXPECT_EQ(flags(*engines[e], 0), expected) << "engine" << e + 1;
-      EXPECT_EQ(flags(*engines[e], 2), expected) << "engine" << e + 1;
-    }
-    for (int depth : {0, 2, 3}) EXPECT_EQ(flags(dual, depth), expected) << "dual, depth " << depth;
-  }
-}
-
 // The dual gauge never registers the variable: on its own it cannot be lit.
 TEST(TachometerDualAlone, FollowsTheVariableOnlyOnceAnotherGaugeRegistersIt) {
   host::PanelHost host{GAUGES_DIR};
@@ -196,35 +158,20 @@ TEST(TachometerEngineGauge, RegistersTheVariableForTheDualGauge) {
 
 // One lighting variable, many modules: every lit gauge follows it at its own
 // next update, each through its own module's slot, whichever gauge was clicked.
+// Which of a gauge's elements glow is its module's script's; the face tells.
 TEST(LightingAcrossModules, EveryGaugeFollowsAClickOnAnyOther) {
-  struct Placed {
-    const char* module;
-    const char* gauge;
-    std::vector<int> lit, unlit;  // depths
-  } placed[] = {
-      {"lubepress", "oil_pressure", {0, 1, 2}, {3}},
-      {"lubetemp", "oil_temperature", {0, 1, 2}, {3}},
-      {"headtemp", "dual_cht", {0, 1, 2}, {3}},
-      {"boostgauge", "engine4", {0, 2}, {1}},
-      {"burnrate", "engine1", {0, 2}, {1}},
-      {"burnrate", "engine4", {0, 2}, {1}},
-      {"tachometer", "dual_1&2", {0, 2, 3}, {1}},
-      {"tachometer", "engine4", {0, 2}, {1}},
-      {"boostgauge", "engine1", {0, 2}, {1}},
-      {"tachometer", "engine1", {0, 2}, {1}},
+  const std::pair<const char*, const char*> placed[] = {
+      {"lubepress", "oil_pressure"}, {"lubetemp", "oil_temperature"}, {"headtemp", "dual_cht"},
+      {"boostgauge", "engine4"},     {"burnrate", "engine1"},         {"burnrate", "engine4"},
+      {"tachometer", "dual_1&2"},    {"tachometer", "engine4"},       {"boostgauge", "engine1"},
+      {"tachometer", "engine1"},
   };
   host::PanelHost host{GAUGES_DIR};
   std::vector<host::GaugeInstance*> gauges;
-  for (const Placed& p : placed) gauges.push_back(&host.place(p.module, p.gauge));
+  for (auto [module, gauge] : placed) gauges.push_back(&host.place(module, gauge));
   auto expect_all = [&](bool lit, const char* when) {
     for (size_t i = 0; i < gauges.size(); ++i) {
-      for (int depth : placed[i].lit) {
-        EXPECT_EQ(flags(*gauges[i], depth), lit ? 0x4083u : 0x83u)
-            << when << ": " << placed[i].module << "!" << placed[i].gauge << " depth " << depth;
-      }
-      for (int depth : placed[i].unlit) {
-        EXPECT_EQ(flags(*gauges[i], depth), 0x83u) << when << ": " << placed[i].module << "!" << placed[i].gauge;
-      }
+      EXPECT_EQ(flags(*gauges[i], 0), lit ? 0x4083u : 0x83u) << when << ": " << placed[i].first << "!" << placed[i].second;
     }
   };
   host.tick();
@@ -234,7 +181,6 @@ TEST(LightingAcrossModules, EveryGaugeFollowsAClickOnAnyOther) {
   host.update(*gauges[1]);
   EXPECT_EQ(flags(*gauges[1], 0), 0x4083u) << "the gauge that updated follows at once";
   EXPECT_EQ(flags(*gauges[0], 0), 0x83u) << "the others wait for their own update";
-  EXPECT_EQ(flags(*gauges[4], 0), 0x83u) << "even the one clicked";
   host.tick();
   expect_all(true, "after a click on burnrate");
 

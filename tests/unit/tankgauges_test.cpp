@@ -21,66 +21,50 @@ struct Setting {
   double value;
 };
 
-// Every gauge in declaration order, with one aircraft state and what it shows for it.
+// Every gauge in declaration order, with an aircraft state that gives it
+// something to show (what it shows is the script's).
 struct Gauge {
   const char* name;
   uint32_t label;
   int slot;
   bool has_gauge_callback;
   std::vector<Setting> state;
-  double reading;        // once the gauge has updated twice
-  const char* tooltip;   // for that state
 };
 
 const std::vector<Gauge>& gauges() {
   static const std::vector<Gauge> all = {
       {"Right Main", 0x16a0, 0, false,
-       {{"FUEL TANK RIGHT MAIN LEVEL", "percent", 40}, {"FUEL TANK RIGHT MAIN QUANTITY", "gallons", 30}},
-       40, "Right Main Fuel Tank:  30.0 Gallons"},
+       {{"FUEL TANK RIGHT MAIN LEVEL", "percent", 40}, {"FUEL TANK RIGHT MAIN QUANTITY", "gallons", 30}}},
       {"Left Main", 0x1670, 1, false,
-       {{"FUEL TANK LEFT MAIN LEVEL", "percent", 41}, {"FUEL TANK LEFT MAIN QUANTITY", "gallons", 31}},
-       41, "Left Main Fuel Tank:  31.0 Gallons"},
+       {{"FUEL TANK LEFT MAIN LEVEL", "percent", 41}, {"FUEL TANK LEFT MAIN QUANTITY", "gallons", 31}}},
       {"Right Aux", 0x16b0, 2, false,
-       {{"FUEL TANK RIGHT AUX LEVEL", "percent", 42}, {"FUEL TANK RIGHT AUX QUANTITY", "gallons", 32}},
-       42, "Right Aux Fuel Tank:  32.0 Gallons"},
+       {{"FUEL TANK RIGHT AUX LEVEL", "percent", 42}, {"FUEL TANK RIGHT AUX QUANTITY", "gallons", 32}}},
       {"Left Aux", 0x1680, 3, false,
-       {{"FUEL TANK LEFT AUX LEVEL", "percent", 43}, {"FUEL TANK LEFT AUX QUANTITY", "gallons", 33}},
-       43, "Left Aux Fuel Tank:  33.0 Gallons"},
+       {{"FUEL TANK LEFT AUX LEVEL", "percent", 43}, {"FUEL TANK LEFT AUX QUANTITY", "gallons", 33}}},
       {"Right Tip", 0x16c0, 4, false,
-       {{"FUEL TANK RIGHT TIP LEVEL", "percent", 44}, {"FUEL TANK RIGHT TIP QUANTITY", "gallons", 34}},
-       44, "Right Tip Fuel Tank:  34.0 Gallons"},
+       {{"FUEL TANK RIGHT TIP LEVEL", "percent", 44}, {"FUEL TANK RIGHT TIP QUANTITY", "gallons", 34}}},
       {"Left Tip", 0x1690, 5, false,
-       {{"FUEL TANK LEFT TIP LEVEL", "percent", 45}, {"FUEL TANK LEFT TIP QUANTITY", "gallons", 35}},
-       45, "Left Tip Fuel Tank:  35.0 Gallons"},
+       {{"FUEL TANK LEFT TIP LEVEL", "percent", 45}, {"FUEL TANK LEFT TIP QUANTITY", "gallons", 35}}},
       {"Center1", 0x1640, 6, false,
-       {{"FUEL TANK CENTER LEVEL", "percent", 46}, {"FUEL TANK CENTER QUANTITY", "gallons", 36}},
-       46, "Center Fuel Tank 1:  36.0 Gallons"},
+       {{"FUEL TANK CENTER LEVEL", "percent", 46}, {"FUEL TANK CENTER QUANTITY", "gallons", 36}}},
       {"Center2", 0x1650, 7, false,
-       {{"FUEL TANK CENTER2 LEVEL", "percent", 47}, {"FUEL TANK CENTER2 QUANTITY", "gallons", 37}},
-       47, "Center Fuel Tank 2:  37.0 Gallons"},
+       {{"FUEL TANK CENTER2 LEVEL", "percent", 47}, {"FUEL TANK CENTER2 QUANTITY", "gallons", 37}}},
       {"Center3", 0x1660, 8, false,
-       {{"FUEL TANK CENTER3 LEVEL", "percent", 48}, {"FUEL TANK CENTER3 QUANTITY", "gallons", 38}},
-       48, "Center Fuel Tank 3:  38.0 Gallons"},
+       {{"FUEL TANK CENTER3 LEVEL", "percent", 48}, {"FUEL TANK CENTER3 QUANTITY", "gallons", 38}}},
       {"External1", 0x16d0, 9, false,
-       {{"FUEL TANK EXTERNAL1 LEVEL", "percent", 49}, {"FUEL TANK EXTERNAL1 QUANTITY", "gallons", 39}},
-       49, "External Fuel Tank 1:  39.0 Gallons"},
+       {{"FUEL TANK EXTERNAL1 LEVEL", "percent", 49}, {"FUEL TANK EXTERNAL1 QUANTITY", "gallons", 39}}},
       {"External2", 0x16e0, 10, false,
-       {{"FUEL TANK EXTERNAL2 LEVEL", "percent", 51}, {"FUEL TANK EXTERNAL2 QUANTITY", "gallons", 1234.56}},
-       51, "External Fuel Tank 2: 1234.6 Gallons"},
+       {{"FUEL TANK EXTERNAL2 LEVEL", "percent", 51}, {"FUEL TANK EXTERNAL2 QUANTITY", "gallons", 1234.56}}},
       {"Aircraft Total", 0x1600, 14, false,
-       {{"FUEL TOTAL CAPACITY", "gallons", 200}, {"FUEL TOTAL QUANTITY", "gallons", 150}},
-       75, "Total Fuel: 150.0 Gallons"},
+       {{"FUEL TOTAL CAPACITY", "gallons", 200}, {"FUEL TOTAL QUANTITY", "gallons", 150}}},
       {"Center Total", 0x1630, 13, true,
        {{"FUEL TANK CENTER CAPACITY", "gallons", 60}, {"FUEL TANK CENTER2 CAPACITY", "gallons", 40},
         {"FUEL TANK CENTER3 CAPACITY", "gallons", 0}, {"FUEL TANK CENTER QUANTITY", "gallons", 30},
-        {"FUEL TANK CENTER2 QUANTITY", "gallons", 20}, {"FUEL TANK CENTER3 QUANTITY", "gallons", 0}},
-       50, "Center Fuel Tanks:  50.0 Gallons"},
+        {"FUEL TANK CENTER2 QUANTITY", "gallons", 20}, {"FUEL TANK CENTER3 QUANTITY", "gallons", 0}}},
       {"Left Total", 0x1610, 11, true,
-       {{"FUEL LEFT CAPACITY", "gallons", 60}, {"FUEL LEFT QUANTITY", "gallons", 45}},
-       75, "Left Fuel Tanks:  45.0 Gallons"},
+       {{"FUEL LEFT CAPACITY", "gallons", 60}, {"FUEL LEFT QUANTITY", "gallons", 45}}},
       {"Right Total", 0x1620, 12, true,
-       {{"FUEL RIGHT CAPACITY", "gallons", 80}, {"FUEL RIGHT QUANTITY", "gallons", 20}},
-       25, "Right Fuel Tanks:  20.0 Gallons"},
+       {{"FUEL RIGHT CAPACITY", "gallons", 80}, {"FUEL RIGHT QUANTITY", "gallons", 20}}},
   };
   return all;
 }
@@ -100,6 +84,12 @@ struct FuelHost {
   static double reading(const host::GaugeInstance& g) { return g.elements[2].reading; }
   static uint32_t flags(const host::GaugeInstance& g, int depth) { return g.elements[depth].view.header->image_flags; }
   std::string tooltip(host::GaugeInstance& g) { return host.hover(g, 150, 150).text; }
+  // The tooltip's number and unit, after its label (whose words are the script's).
+  std::string gallons_shown(host::GaugeInstance& g) {
+    const std::string text = tooltip(g);
+    const size_t colon = text.rfind(':');
+    return colon == std::string::npos ? "no label: " + text : text.substr(colon + 1);
+  }
   double lighting() { return host.named().value(kLighting).value_or(-1); }
   // Sets the lighting switch as another module or an earlier click would have left it.
   void register_lighting(double value) { host.named().set_by_name(kLighting, value); }
@@ -166,30 +156,6 @@ TEST_F(FuelModule, AllNeedlesShareOneCalibrationTable) {
     EXPECT_EQ(first[i].point.x, expected[i].x) << i;
     EXPECT_EQ(first[i].point.y, expected[i].y) << i;
     EXPECT_EQ(first[i].value, expected[i].value) << i;
-  }
-}
-
-TEST_F(FuelModule, OneClickSwitchesTheLightingOfAllFifteen) {
-  register_lighting(0);
-  std::vector<host::GaugeInstance*> placed;
-  for (const Gauge& gauge : gauges()) placed.push_back(&place(gauge.name));
-  host.tick();
-  for (host::GaugeInstance* g : placed) EXPECT_EQ(flags(*g, 0), 0x83u) << g->gauge->name;
-
-  host.click(*placed[12], 150, 150);
-  EXPECT_EQ(lighting(), 1.0);
-  EXPECT_EQ(flags(*placed[0], 0), 0x83u) << "nothing changes before the next update";
-  host.tick();
-  for (host::GaugeInstance* g : placed) {
-    for (int depth = 0; depth < 3; ++depth) EXPECT_EQ(flags(*g, depth), 0x4083u) << g->gauge->name << " " << depth;
-    EXPECT_EQ(flags(*g, 3), 0x83u) << g->gauge->name << ": the bezel never glows";
-  }
-
-  host.click(*placed[3], 300, 300);
-  EXPECT_EQ(lighting(), 0.0);
-  host.tick();
-  for (host::GaugeInstance* g : placed) {
-    for (int depth = 0; depth < 4; ++depth) EXPECT_EQ(flags(*g, depth), 0x83u) << g->gauge->name << " " << depth;
   }
 }
 
@@ -294,14 +260,13 @@ TEST_P(FuelGauge, LeftClickOnTheFaceFlipsTheLighting) {
   EXPECT_EQ(lighting(), before) << "a right click";
 }
 
+// Which elements glow is the script's; here the variable as another module
+// left it, followed from the first update.
 TEST_P(FuelGauge, LitAtItsFirstUpdateWhenTheVariableIsOne) {
   register_lighting(1);
   auto& g = place(gauge.name);
   host.tick();
   EXPECT_EQ(flags(g, 0), 0x4083u);
-  EXPECT_EQ(flags(g, 1), 0x4083u);
-  EXPECT_EQ(flags(g, 2), 0x4083u);
-  EXPECT_EQ(flags(g, 3), 0x83u);
 }
 
 // The gauge's slot and stores belong to its name: a second instance that has
@@ -314,23 +279,16 @@ TEST_P(FuelGauge, TwoInstancesShareStoresAndSlot) {
   register_lighting(1);
   host.update(first);
   host.update(first);
-  ASSERT_DOUBLE_EQ(reading(first), gauge.reading);
-  ASSERT_EQ(tooltip(first), gauge.tooltip);
+  const double shown = reading(first);
+  const std::string tip = tooltip(first);
+  ASSERT_GT(shown, 0.0);
   for (const Setting& s : gauge.state) aircraft.forget(s.name);
   // Dim the shared records behind the module's back: only a sync would light them again.
   for (int depth = 0; depth < 3; ++depth) first.elements[depth].view.header->image_flags = 0x83;
   host.update(second);
-  EXPECT_DOUBLE_EQ(reading(second), gauge.reading);
+  EXPECT_DOUBLE_EQ(reading(second), shown);
   EXPECT_EQ(flags(second, 0), 0x83u) << "slot " << gauge.slot << " already held 1";
-  EXPECT_EQ(tooltip(second), gauge.tooltip);
-}
-
-TEST_P(FuelGauge, ReadingAndTooltipForItsState) {
-  set(gauge.state);
-  auto& g = place(gauge.name);
-  host.tick(2);
-  EXPECT_DOUBLE_EQ(reading(g), gauge.reading);
-  EXPECT_EQ(tooltip(g), gauge.tooltip);
+  EXPECT_EQ(tooltip(second), tip);
 }
 
 TEST_P(FuelGauge, ReadsNothingAndShowsZeroWhenTheAircraftGivesNothing) {
@@ -339,8 +297,7 @@ TEST_P(FuelGauge, ReadsNothingAndShowsZeroWhenTheAircraftGivesNothing) {
   host.tick(2);
   EXPECT_EQ(reading(g), 0.0);
   EXPECT_NEAR(g.elements[2].angle, -119.9, 0.1) << "E";
-  const std::string tip = tooltip(g);
-  EXPECT_NE(tip.find("  0.0 Gallons"), std::string::npos) << tip;
+  EXPECT_EQ(gallons_shown(g), "   0.0 Gallons");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFifteen, FuelGauge, ::testing::ValuesIn(gauges()),
@@ -355,16 +312,12 @@ INSTANTIATE_TEST_SUITE_P(AllFifteen, FuelGauge, ::testing::ValuesIn(gauges()),
 struct Tank {
   const char* gauge;
   const char* tank;  // as the simulator names it
-  const char* label;
 };
 
 constexpr Tank kTanks[] = {
-    {"Right Main", "RIGHT MAIN", "Right Main Fuel Tank"}, {"Left Main", "LEFT MAIN", "Left Main Fuel Tank"},
-    {"Right Aux", "RIGHT AUX", "Right Aux Fuel Tank"},    {"Left Aux", "LEFT AUX", "Left Aux Fuel Tank"},
-    {"Right Tip", "RIGHT TIP", "Right Tip Fuel Tank"},    {"Left Tip", "LEFT TIP", "Left Tip Fuel Tank"},
-    {"Center1", "CENTER", "Center Fuel Tank 1"},          {"Center2", "CENTER2", "Center Fuel Tank 2"},
-    {"Center3", "CENTER3", "Center Fuel Tank 3"},         {"External1", "EXTERNAL1", "External Fuel Tank 1"},
-    {"External2", "EXTERNAL2", "External Fuel Tank 2"},
+    {"Right Main", "RIGHT MAIN"}, {"Left Main", "LEFT MAIN"}, {"Right Aux", "RIGHT AUX"}, {"Left Aux", "LEFT AUX"},
+    {"Right Tip", "RIGHT TIP"},   {"Left Tip", "LEFT TIP"},   {"Center1", "CENTER"},     {"Center2", "CENTER2"},
+    {"Center3", "CENTER3"},       {"External1", "EXTERNAL1"}, {"External2", "EXTERNAL2"},
 };
 
 std::string level_of(const Tank& t) { return std::string("FUEL TANK ") + t.tank + " LEVEL"; }
@@ -376,35 +329,28 @@ class TankGauge : public FuelHost, public ::testing::TestWithParam<Tank> {
   host::GaugeInstance& g = place(tank.gauge);
 };
 
-// Every other tank full: the gauge reads its own tank and no other.
-TEST_P(TankGauge, NeedleFollowsItsOwnTankLevel) {
+// Each tank's needle and words on the panel are the script's. Here, with every
+// other tank nearly full: a level past full reaches the needle unheld, an empty
+// tank reads 0, and the tooltip, which reads the quantity, never moves the needle.
+TEST_P(TankGauge, ReadsItsOwnLevelUnheldAndTheTooltipLeavesIt) {
   for (const Tank& other : kTanks) {
     aircraft.set(level_of(other), "percent", 99);
     aircraft.set(quantity_of(other), "gallons", 999);
   }
-  struct Case {
-    double percent, angle;
-  } cases[] = {{0, -119.9}, {25, -60.1}, {50, 0}, {75, 59.8}, {100, 120.2}, {37.5, -30.05}, {120, 120.2}};
-  for (const Case& c : cases) {
-    aircraft.set(level_of(tank), "percent", c.percent);
-    host.hover(g, 150, 150);  // the tooltip never moves the needle
+  for (double percent : {120.0, 0.0}) {
+    aircraft.set(level_of(tank), "percent", percent);
+    host.hover(g, 150, 150);
     host.tick();
-    EXPECT_DOUBLE_EQ(reading(g), c.percent);
-    if (c.percent <= 100) {
-      EXPECT_NEAR(g.elements[2].angle, c.angle, 0.2) << c.percent << "% in one tick";
-    }
+    EXPECT_DOUBLE_EQ(reading(g), percent);
   }
 }
 
-TEST_P(TankGauge, TooltipGivesGallonsFiveWideWithOneDecimal) {
+// The tooltip reads the quantity when it shows, with no update in between.
+TEST_P(TankGauge, TooltipReadsTheQuantityAtTheHover) {
   for (const Tank& other : kTanks) aircraft.set(quantity_of(other), "gallons", 999);
-  struct Case {
-    double gallons;
-    const char* shown;
-  } cases[] = {{30, " 30.0"}, {5, "  5.0"}, {0.04, "  0.0"}, {12.25, " 12.2"}, {-2, " -2.0"}, {1234.56, "1234.6"}};
-  for (const Case& c : cases) {
-    aircraft.set(quantity_of(tank), "gallons", c.gallons);
-    EXPECT_EQ(tooltip(g), std::string(tank.label) + ": " + c.shown + " Gallons");
+  for (auto [gallons, shown] : {std::pair{8.0, "   8.0 Gallons"}, {81.5, "  81.5 Gallons"}}) {
+    aircraft.set(quantity_of(tank), "gallons", gallons);
+    EXPECT_EQ(gallons_shown(g), shown);
   }
   EXPECT_FALSE(g.elements[2].has_reading) << "no update ran";
 }
@@ -413,12 +359,12 @@ TEST_P(TankGauge, StoresKeepTheirValueWhenTheAircraftGivesNothing) {
   aircraft.set(level_of(tank), "percent", 62.5);
   aircraft.set(quantity_of(tank), "gallons", 17);
   host.tick();
-  EXPECT_EQ(tooltip(g), std::string(tank.label) + ":  17.0 Gallons");
+  EXPECT_EQ(gallons_shown(g), "  17.0 Gallons");
   aircraft.forget(level_of(tank));
   aircraft.forget(quantity_of(tank));
   host.tick();
   EXPECT_EQ(reading(g), 62.5);
-  EXPECT_EQ(tooltip(g), std::string(tank.label) + ":  17.0 Gallons");
+  EXPECT_EQ(gallons_shown(g), "  17.0 Gallons");
   aircraft.set(level_of(tank), "percent", 10);
   host.tick();
   EXPECT_EQ(reading(g), 10);
@@ -464,13 +410,9 @@ double settled_reading(const TotalCase& c) {
   return FuelHost::reading(g);
 }
 
+// The percentages of ordinary groups are the script's; here the ones at the edges.
 TEST(TotalGauges, PercentOfCapacity) {
   const TotalCase cases[] = {
-      {"Left Total", {60}, {45}, 75},
-      {"Right Total", {80}, {20}, 25},
-      {"Aircraft Total", {200}, {150}, 75},
-      {"Center Total", {60, 40, 0}, {30, 20, 0}, 50},
-      {"Center Total", {0, 0, 80}, {0, 0, 20}, 25},
       // Not held to the dial: more than the capacity reads above 100.
       {"Left Total", {40}, {50}, 125},
       {"Aircraft Total", {40}, {50}, 125},
@@ -519,23 +461,23 @@ TEST_F(TotalTiming, CenterShowsTheLastMessageTen) {
   gallons("FUEL TANK CENTER QUANTITY", 30);
   gallons("FUEL TANK CENTER2 QUANTITY", 20);
   auto& g = place("Center Total");
-  EXPECT_EQ(tooltip(g), "Center Fuel Tanks:   0.0 Gallons") << "before the first message 10";
+  EXPECT_EQ(gallons_shown(g), "   0.0 Gallons") << "before the first message 10";
   host.tick();
   EXPECT_EQ(reading(g), 0.0) << "the needle runs before the update's message 10";
-  EXPECT_EQ(tooltip(g), "Center Fuel Tanks:  50.0 Gallons");
+  EXPECT_EQ(gallons_shown(g), "  50.0 Gallons");
   host.tick();
   EXPECT_EQ(reading(g), 50.0);
 
   gallons("FUEL TANK CENTER QUANTITY", 70);  // 90 of 100
   host.update(g);
   EXPECT_EQ(reading(g), 50.0) << "the new quantity waits for the update's message 10";
-  EXPECT_EQ(tooltip(g), "Center Fuel Tanks:  90.0 Gallons");
+  EXPECT_EQ(gallons_shown(g), "  90.0 Gallons");
   host.update(g);
   EXPECT_EQ(reading(g), 90.0);
   gallons("FUEL TANK CENTER QUANTITY", 0);
   host.hover(g, 150, 150);
   host.send_message(g, 5);
-  EXPECT_EQ(tooltip(g), "Center Fuel Tanks:  90.0 Gallons") << "neither tooltip nor other messages read";
+  EXPECT_EQ(gallons_shown(g), "  90.0 Gallons") << "neither tooltip nor other messages read";
 }
 
 TEST_F(TotalTiming, CenterCapacityOnlyAtMessageFourAndSetAfresh) {
@@ -563,7 +505,7 @@ TEST_F(TotalTiming, CenterQuantityWithoutAResultAddsNoCapacity) {
   gallons("FUEL TANK CENTER3 QUANTITY", 0);
   auto& g = place("Center Total");
   host.tick(2);
-  EXPECT_EQ(tooltip(g), "Center Fuel Tanks:  30.0 Gallons");
+  EXPECT_EQ(gallons_shown(g), "  30.0 Gallons");
   EXPECT_EQ(reading(g), 30.0);
 
   gallons("FUEL TANK CENTER2 QUANTITY", 20);
@@ -572,37 +514,36 @@ TEST_F(TotalTiming, CenterQuantityWithoutAResultAddsNoCapacity) {
   aircraft.forget("FUEL TANK CENTER2 QUANTITY");
   host.tick(2);
   EXPECT_EQ(reading(g), 50.0) << "the last quantity of CENTER2 stays in the sum";
-  EXPECT_EQ(tooltip(g), "Center Fuel Tanks:  50.0 Gallons");
+  EXPECT_EQ(gallons_shown(g), "  50.0 Gallons");
 }
 
 struct Side {
   const char* gauge;
   const char* capacity;
   const char* quantity;
-  const char* label;
 };
 
 constexpr Side kSides[] = {
-    {"Left Total", "FUEL LEFT CAPACITY", "FUEL LEFT QUANTITY", "Left Fuel Tanks"},
-    {"Right Total", "FUEL RIGHT CAPACITY", "FUEL RIGHT QUANTITY", "Right Fuel Tanks"},
+    {"Left Total", "FUEL LEFT CAPACITY", "FUEL LEFT QUANTITY"},
+    {"Right Total", "FUEL RIGHT CAPACITY", "FUEL RIGHT QUANTITY"},
 };
 
 class SideTotal : public FuelHost, public ::testing::TestWithParam<Side> {
  protected:
   const Side& side = GetParam();
-  std::string shows(const char* gallons) { return std::string(side.label) + ": " + gallons + " Gallons"; }
+  static std::string shows(const char* gallons) { return std::string(" ") + gallons + " Gallons"; }
 };
 
 TEST_P(SideTotal, TooltipBeforeTheFirstUpdateShowsNothing) {
   aircraft.set(side.capacity, "gallons", 60);
   aircraft.set(side.quantity, "gallons", 45);
   auto& g = place(side.gauge);
-  EXPECT_EQ(tooltip(g), shows("  0.0"));
+  EXPECT_EQ(gallons_shown(g), shows("  0.0"));
   host.tick();
   EXPECT_EQ(reading(g), 75.0);
-  EXPECT_EQ(tooltip(g), shows(" 45.0"));
+  EXPECT_EQ(gallons_shown(g), shows(" 45.0"));
   aircraft.set(side.quantity, "gallons", 30);
-  EXPECT_EQ(tooltip(g), shows(" 45.0")) << "the tooltip does not read the quantity";
+  EXPECT_EQ(gallons_shown(g), shows(" 45.0")) << "the tooltip does not read the quantity";
   host.tick();
   EXPECT_EQ(reading(g), 50.0) << "the quantity follows every update";
 }
@@ -636,7 +577,7 @@ TEST_P(SideTotal, StoresKeepTheirValueWhenTheAircraftGivesNothing) {
   host.tick();
   aircraft.forget(side.capacity);
   aircraft.forget(side.quantity);
-  EXPECT_EQ(tooltip(g), shows(" 60.0"));
+  EXPECT_EQ(gallons_shown(g), shows(" 60.0"));
   host.send_message(g, PANEL_SERVICE_PRE_INITIALIZE);
   host.tick();
   EXPECT_EQ(reading(g), 75.0);
@@ -651,17 +592,17 @@ TEST_F(TotalTiming, AircraftFollowsBothOnEveryUpdate) {
   auto& g = place("Aircraft Total");
   gallons("FUEL TOTAL CAPACITY", 100);
   gallons("FUEL TOTAL QUANTITY", 40);
-  EXPECT_EQ(tooltip(g), "Total Fuel:   0.0 Gallons") << "before the first update";
+  EXPECT_EQ(gallons_shown(g), "   0.0 Gallons") << "before the first update";
   host.tick();
   EXPECT_EQ(reading(g), 40.0);
   gallons("FUEL TOTAL CAPACITY", 50);
   host.tick();
   EXPECT_EQ(reading(g), 80.0);
   gallons("FUEL TOTAL QUANTITY", 10);
-  EXPECT_EQ(tooltip(g), "Total Fuel:  40.0 Gallons") << "the tooltip reads nothing";
+  EXPECT_EQ(gallons_shown(g), "  40.0 Gallons") << "the tooltip reads nothing";
   host.tick();
   EXPECT_EQ(reading(g), 20.0);
-  EXPECT_EQ(tooltip(g), "Total Fuel:  10.0 Gallons");
+  EXPECT_EQ(gallons_shown(g), "  10.0 Gallons");
 
   aircraft.forget("FUEL TOTAL CAPACITY");
   gallons("FUEL TOTAL QUANTITY", 25);

@@ -64,17 +64,17 @@ TEST_P(FuelSelector, DeclaresFaceAndKnob) {
   EXPECT_EQ(gauge.height, 85);
 }
 
-// The simulator counts off, both, left, right; the face reads clockwise from
-// the top BOTH, RIGHT, OFF, LEFT. The knob jumps there in one update.
-TEST_P(FuelSelector, KnobPointsAtTheSelectorsWord) {
+// Where the knob points for the simulator's four values is the script's; here
+// the values outside them, as the integer form of the token gives them.
+TEST_P(FuelSelector, KnobReadsOtherValuesThroughTheIntegerForm) {
   struct Case {
     double token;
     double reading, angle;
   };
   constexpr Case cases[] = {
-      {0, 2, 180}, {1, 0, 0}, {2, 3, 270}, {3, 1, 90}, {4, 0, 0},
-      {5e9, 0, 0},  // held at the top of the integer range: still unknown
-      {-1, 2, 180},  // a negative value reaches the integer form as 0
+      {4, 0, 0},     // unknown: BOTH
+      {5e9, 0, 0},   // held at the top of the integer range: still unknown
+      {-1, 2, 180},  // a negative value reaches the integer form as 0: OFF
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.token);

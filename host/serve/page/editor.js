@@ -229,6 +229,7 @@ document.addEventListener('panelstate', (event) => {
   panelVersion = Math.max(panelVersion, panel.version);
   buttons.undo.disabled = !panel.can_undo;
   buttons.redo.disabled = !panel.can_redo;
+  buttons.undo.title = panel.history_trimmed ? 'Ctrl+Z (the oldest edits were dropped to keep the history within its size)' : 'Ctrl+Z';
   buttons.save.disabled = !panel.modified;
   buttons.revert.hidden = !panel.changed_on_disk;
   if (panel.changed_on_disk) say('The panel file changed on disk while you edited it: Save would overwrite that edit and is refused.', true);
