@@ -109,6 +109,13 @@ std::vector<WatchedFile> files_named_by(const PanelConfig& config, const std::st
   return files;
 }
 
+void refuse_irregular(const std::vector<WatchedFile>& files, FileKind kind) {
+  for (const WatchedFile& file : files) {
+    if (file.kind != kind) continue;
+    if (const std::string refused = not_regular(file.path, file.read); !refused.empty()) throw PanelError(refused);
+  }
+}
+
 std::string not_regular(const std::string& path, const FileStamp& stamp) {
   if (!stamp.exists || stamp.regular()) return {};
   return path + ": " + stamp.kind() + ", not a regular file; it is not read";

@@ -60,6 +60,10 @@ WatchedFile watch_named_file(FileKind kind, const std::string& folder, const std
 std::vector<WatchedFile> files_named_by(const PanelConfig& config, const std::string& gauges_dir,
                                         const std::string& aircraft);
 
+// Throws PanelError naming the first file of `kind` that exists but is not a
+// regular file: reading it could block or never end.
+void refuse_irregular(const std::vector<WatchedFile>& files, FileKind kind);
+
 // "PATH: a FIFO, not a regular file; ..." for a file that exists but is not
 // one: reading it could block or never end. Empty for a regular or missing file.
 std::string not_regular(const std::string& path, const FileStamp& stamp);
