@@ -68,6 +68,7 @@ Json state_json(LivePanel& panel) {
           {"ticks", panel.ticks()},
           {"night", panel.night()},
           {"outline_mouse", panel.outline_mouse()},
+          {"recording", panel.recording()},
           {"windows", std::move(windows)},
           {"panel",
            {{"version", status.version},

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -239,6 +240,23 @@ void revert(LivePanel& panel, const Request&, Response& response) {
   send_json(response, Json::object());
 }
 
+void record_start(LivePanel& panel, const Request&, Response& response) {
+  panel.start_recording();
+  send_json(response, {{"recording", true}});
+}
+
+// The script saved beside the panel file, and its text for the page to offer as a download.
+void record_stop(LivePanel& panel, const Request&, Response& response) {
+  if (!panel.recording()) throw BadRequest{"nothing is being recorded: press Record first"};
+  const RecordedScript recorded = panel.stop_recording();
+  send_json(response, {{"recording", false},
+                       {"path", recorded.path},
+                       {"name", std::filesystem::path(recorded.path).filename().string()},
+                       {"script", recorded.text},
+                       {"save_error", recorded.save_error},
+                       {"caveat", recorded.caveat}});
+}
+
 void palette(LivePanel& panel, const Request&, Response& response) {
   Json gauges = Json::array();
   for (const PaletteGauge& g : panel.palette()) {
@@ -277,6 +295,8 @@ constexpr Route kRoutes[] = {
     {"/api/redo", "POST", redo, true},
     {"/api/save", "POST", save, true},
     {"/api/revert", "POST", revert, true},
+    {"/api/record/start", "POST", record_start, true},
+    {"/api/record/stop", "POST", record_stop, true},
 };
 
 std::string lowercase(std::string text) {

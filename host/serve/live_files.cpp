@@ -127,6 +127,8 @@ void LivePanel::load_locked(PanelConfig config, bool modules_too, bool aircraft_
     for (const PanelWindow& window : session_.panel()->windows) visible[window.index] = session_.window_visible(size_t(window.index));
   }
   press_held_ = false;
+  recorder_.release();
+  recorder_.panel_loaded_again();
   // Found and stamped before anything reads them.
   std::vector<WatchedFile> named = files_named_by(config, session_gauges_dir_, options_.aircraft);
   const std::vector<std::string> modules_before = session_.host().module_paths();

@@ -204,8 +204,10 @@ void LivePanel::tick_locked() {
   if (press_held_ && std::chrono::steady_clock::now() - press_renewed_ > press_lease_) {
     session_.host().release();
     press_held_ = false;
+    recorder_.release();
   }
   session_.host().tick();
+  recorder_.tick();
   ++ticks_;
   harvest_events_locked();
   painter_wakeup_.notify_all();
@@ -224,6 +226,7 @@ void LivePanel::state_changed_locked() {
 void LivePanel::harvest_events_locked() {
   if (session_.host().events().empty()) return;
   for (const KeyEvent& event : session_.host().events()) {
+    recorder_.event(event);
     if (!events_.empty() && events_.front().event == event) {
       events_.front().serial = ++event_serial_;
       ++events_.front().count;
@@ -315,7 +318,9 @@ const LaidOutGauge* LivePanel::gauge_at_locked(double x, double y, PointerResult
 // is updated and the picture drawn again at once.
 void LivePanel::answered_locked(const LaidOutGauge& hit, bool answered) {
   if (answered) {
-    session_.host().update(*hit.gauge);
+    // A script's click waits for the next update: while recording, so does the
+    // live panel, or two clicks between updates would not replay alike.
+    if (!recorder_.recording()) session_.host().update(*hit.gauge);
     const LayoutRect r = hit.rect;
     if (damage_) {
       const double right = std::max(damage_->x + damage_->width, r.x + r.width);
@@ -336,6 +341,7 @@ PointerResult LivePanel::click(double x, double y, bool right_button) {
   if (const LaidOutGauge* hit = gauge_at_locked(x, y, result)) {
     result.answered = session_.host().click(*hit->gauge, result.gauge_x, result.gauge_y,
                                             right_button ? MOUSE_RIGHTSINGLE : MOUSE_LEFTSINGLE);
+    if (result.answered) recorder_.click(*result.gauge, result.gauge_x, result.gauge_y, right_button);
     answered_locked(*hit, result.answered);
   }
   return result;
@@ -346,8 +352,10 @@ PointerResult LivePanel::press(double x, double y) {
   PointerResult result;
   session_.host().release();
   press_held_ = false;
+  recorder_.release();
   if (const LaidOutGauge* hit = gauge_at_locked(x, y, result)) {
     result.answered = session_.host().press(*hit->gauge, result.gauge_x, result.gauge_y);
+    if (result.answered) recorder_.press(*result.gauge, result.gauge_x, result.gauge_y);
     press_held_ = true;
     press_renewed_ = std::chrono::steady_clock::now();
     answered_locked(*hit, result.answered);
@@ -365,6 +373,7 @@ void LivePanel::release() {
   std::lock_guard lock(mutex_);
   session_.host().release();
   press_held_ = false;
+  recorder_.release();
 }
 
 void LivePanel::set_press_lease(std::chrono::milliseconds lease) {
@@ -377,6 +386,7 @@ PointerResult LivePanel::hover(double x, double y) {
   PointerResult result;
   if (const LaidOutGauge* hit = gauge_at_locked(x, y, result)) {
     result.tooltip = session_.host().hover(*hit->gauge, result.gauge_x, result.gauge_y).text;
+    recorder_.hover(*result.gauge, result.gauge_x, result.gauge_y, result.tooltip);
   }
   return result;
 }

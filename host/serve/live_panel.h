@@ -24,6 +24,7 @@
 #include "panel/panel_writer.h"
 #include "render/renderer.h"
 #include "session.h"
+#include "session_recorder.h"
 
 namespace host::serve {
 
@@ -69,6 +70,13 @@ struct GaugeInfo {
 struct LayoutSnapshot {
   std::vector<GaugeInfo> gauges;
   std::vector<WindowPlace> windows;
+};
+
+// A recording stopped: the script and where it was saved.
+struct RecordedScript {
+  std::string path, text;  // path empty: it could not be saved, for save_error
+  std::string save_error;
+  std::string caveat;  // why it may not replay exactly, or empty
 };
 
 struct LivePanelOptions {
@@ -204,6 +212,13 @@ class LivePanel {
   static constexpr std::chrono::milliseconds kPressLease{2000};
   PointerResult hover(double x, double y);
 
+  // Recording: every pointer action and update from here on becomes a panel
+  // script; stop_recording() ends it with what the panel shows then and saves
+  // it beside the panel file. A press held at either end is let go.
+  void start_recording();
+  bool recording();
+  RecordedScript stop_recording();
+
  private:
   void run_clock();
   void run_watcher();
@@ -256,6 +271,7 @@ class LivePanel {
   std::deque<LoggedEvent> events_;
   std::shared_ptr<const LayoutSnapshot> layout_;  // as of layout_key_: the panel version and the windows shown
   std::pair<uint64_t, std::vector<bool>> layout_key_;
+  SessionRecorder recorder_;  // fed from the first update on
 
   // The last picture, kept until the tick, lighting or windows change;
   // picture_mutex_ guards it, and is never taken while holding mutex_.

@@ -1,7 +1,7 @@
 // panelhost serve in a real browser: Debian's chromium, headless, driven the
 // way a gauge author would use the page. Run by scripts/e2e after the build.
 //   node tests/e2e/serve.test.mjs [--screenshot FILE.png]
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -283,6 +283,68 @@ async function main() {
       fs.renameSync(`${panelFile}.new`, panelFile);
       await waitFor('the page to show the gauge at x 5', () =>
         page.evaluate((name) => layout.gauges.some((g) => g.name === name && g.placed && g.placed.x === 5), moved), 3000);
+    });
+
+    // A fresh server, cold and dark, so the start is the whole recording.
+    await step('a start recorded in the page is saved beside the panel and passes panelhost run', async () => {
+      const second = fs.mkdtempSync(path.join(os.tmpdir(), 'serve-e2e-record-'));
+      fs.cpSync(folder, second, { recursive: true });
+      fs.writeFileSync(path.join(second, 'panel', 'panel.cfg'), original, 'latin1');
+      const recording = startServer(path.join(second, 'panel', 'panel.cfg'));
+      try {
+        const at = await recording.address;
+        const fresh = await browser.newPage({ viewport: { width: 1640, height: 880 } });
+        fresh.on('pageerror', (error) => pageErrors.push(error.message));
+        await fresh.goto(at);
+        await fresh.getByLabel('Electrical Panel').check();
+        const placed = async (name) => {
+          const found = await waitFor(`${name} on the page`, async () =>
+            (await (await fetch(`${at}api/layout`)).json()).gauges.find((g) => g.name === name));
+          const box = await fresh.locator('#panel').boundingBox();
+          const natural = await fresh.evaluate(() => document.getElementById('panel').width);
+          return (gx, gy) => ({
+            x: box.x + (found.x + (gx + 0.5) * found.width / found.native_width) * box.width / natural,
+            y: box.y + (found.y + (gy + 0.5) * found.height / found.native_height) * box.width / natural,
+          });
+        };
+        // Where the gauges are once the second window is in the picture, not before.
+        await waitFor('the whole picture', () => fresh.evaluate(() => document.getElementById('panel').width > 1330));
+        const battery = await placed('switchbank!battery');
+        const keys = await placed('ignitionkeys!engine1');
+        await fresh.click('#record');
+        await waitFor('the Stop button', async () => (await fresh.locator('#record').textContent()) === 'Stop');
+        for (const point of [battery(30, 45), keys(20, 130), keys(60, 130)]) {  // battery, left and right magnetos
+          await fresh.mouse.click(point.x, point.y);
+          await sleep(300);
+        }
+        const starter = keys(40, 40);
+        await fresh.mouse.move(starter.x, starter.y);
+        await fresh.mouse.down();
+        await sleep(1500);
+        await fresh.mouse.up();
+        await sleep(500);
+        await fresh.click('#record');
+        const message = await waitFor('the saved script', async () => {
+          const text = await fresh.locator('#recordmessage').textContent();
+          return /saved as/.test(text) && text;
+        });
+        const saved = message.replace(/^saved as /, '').replace(/ \(.*$/, '');
+        if (path.dirname(saved) !== path.join(second, 'panel')) throw new Error(`saved elsewhere: ${saved}`);
+        if (!/^recorded-\d{8}-\d{6}\.panel$/.test(path.basename(saved))) throw new Error(`named ${saved}`);
+        if (await fresh.locator('#download').getAttribute('download') !== path.basename(saved)) throw new Error('no download offered');
+        const script = fs.readFileSync(saved, 'utf8');
+        // A page click is a press and a release: a click, or a hold of an update when the clock ticked between.
+        for (const line of [/\n(click|hold) switchbank!battery \d+ \d+/, /\nhold ignitionkeys!engine1 \d+ \d+ [1-9]\d\n/,
+          /\nexpect reading tachometer!engine1 2 /, / 66127:0/]) {
+          if (!line.test(script)) throw new Error(`the script lacks ${line}:\n${script}`);
+        }
+        const replay = spawnSync(panelhost, ['run', saved], { encoding: 'utf8' });
+        if (replay.status !== 0) throw new Error(`panelhost run failed (${replay.status}): ${replay.stderr}${replay.stdout}\n${script}`);
+        await fresh.close();
+      } finally {
+        recording.server.kill('SIGTERM');
+        fs.rmSync(second, { recursive: true, force: true });
+      }
     });
 
     if (pageErrors.length) throw new Error(`the page threw: ${pageErrors.join('; ')}`);

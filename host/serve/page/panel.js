@@ -278,5 +278,36 @@ zoomSelect.addEventListener('change', () => {
 nightBox.addEventListener('change', () => act(`/api/night?on=${nightBox.checked ? 1 : 0}`));
 outlineBox.addEventListener('change', () => act(`/api/outline?on=${outlineBox.checked ? 1 : 0}`));
 
+// Recording: the server writes every pointer action and update down; Stop
+// saves the script beside the panel file and hands its text back to download.
+const recordButton = document.getElementById('record');
+const recordedBox = document.getElementById('recorded');
+const recordMessage = document.getElementById('recordmessage');
+const downloadLink = document.getElementById('download');
+function showRecording(on) {
+  recordButton.textContent = on ? 'Stop' : 'Record';
+  recordButton.classList.toggle('recording', on);
+}
+recordButton.addEventListener('click', async () => {
+  const stopping = recordButton.textContent === 'Stop';
+  recordButton.disabled = true;
+  const answer = await act(stopping ? '/api/record/stop' : '/api/record/start');
+  recordButton.disabled = false;
+  if (!answer) return;
+  showRecording(answer.recording);
+  if (!stopping) return;
+  recordedBox.hidden = false;
+  recordMessage.textContent = (answer.path ? `saved as ${answer.path}` : `not saved: ${answer.save_error}`) +
+    (answer.caveat ? ` (${answer.caveat})` : '');
+  if (downloadLink.href) URL.revokeObjectURL(downloadLink.href);
+  downloadLink.href = URL.createObjectURL(new Blob([answer.script], { type: 'text/plain' }));
+  downloadLink.download = answer.name && answer.path ? answer.name : 'recorded.panel';
+  downloadLink.textContent = `Download ${downloadLink.download}`;
+  downloadLink.hidden = false;
+});
+document.addEventListener('panelstate', (event) => {
+  if (!recordButton.disabled) showRecording(event.detail.recording);
+});
+
 pictureLoop();
 stateLoop();
