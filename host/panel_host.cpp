@@ -46,7 +46,8 @@ PanelHost::~PanelHost() {
 
 void PanelHost::remove_gauges(bool unload_modules) {
   pressed_.reset();
-  for (auto& instance : instances_) instance->gauge->header->kill();
+  active_host_ = this;  // what a kill calls back reaches this host, as from the destructor
+  for (auto& instance : instances_) into_module([&] { instance->gauge->header->kill(); });
   instances_.clear();
   if (!unload_modules) return;
   all_images_ = {};

@@ -7,6 +7,7 @@
 #include <boost/beast/http/write.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -54,6 +55,23 @@ std::string with_limit(const char* message, size_t limit) {
   return text;
 }
 
+// Every connection is busy answering: the newcomer is told so at once, in a
+// few bytes the new socket's buffer takes whole, rather than left unanswered.
+void answer_busy(asio::ip::tcp::socket& socket, size_t connections) {
+  const std::string body = "the server is busy answering " + std::to_string(connections) + " connections; try again shortly\n";
+  const std::string answer = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\nRetry-After: 1\r\n"
+                             "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  error_code ignored;
+  socket.non_blocking(true, ignored);
+  socket.write_some(asio::buffer(answer), ignored);
+  socket.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  // What the client already sent is read, so that closing does not reset the connection under the answer.
+  std::array<char, 4096> sink;
+  while (socket.read_some(asio::buffer(sink), ignored) > 0) {
+  }
+  socket.close(ignored);
+}
+
 }  // namespace
 
 void Connection::open(asio::ip::tcp::socket socket, ConnectionTable& table) {
@@ -62,18 +80,21 @@ void Connection::open(asio::ip::tcp::socket socket, ConnectionTable& table) {
   {
     std::lock_guard lock(table.mutex);
     if (table.open.size() >= table.limits.connections) {
-      std::shared_ptr<Connection> idle;
+      // The one waiting longest for a request makes room, else the one held longest.
+      std::shared_ptr<Connection> idle, held;
       for (const auto& weak : table.open) {
-        if (auto other = weak.lock()) {
-          looked_at.push_back(other);
-          if (other->reading_) {
-            idle = other;
-            break;
-          }
+        auto other = weak.lock();
+        if (!other || other->shed_) continue;
+        looked_at.push_back(other);
+        if (other->reading_) {
+          idle = other;
+          break;
         }
+        if (other->holding_ && !held) held = other;
       }
-      if (!idle) return;  // every connection is busy answering: this one closes unanswered
-      idle->shed();
+      const std::shared_ptr<Connection>& room = idle ? idle : held;
+      if (!room) return answer_busy(socket, table.open.size());
+      room->shed();
     }
     connection = std::make_shared<Connection>(std::move(socket), table);
     connection->place_ = table.open.insert(table.open.end(), connection);
@@ -109,6 +130,7 @@ void Connection::arm(std::chrono::milliseconds limit) {
 }
 
 void Connection::read_request() {
+  if (shed_) return close();
   {
     std::lock_guard lock(table_.mutex);
     table_.open.splice(table_.open.end(), table_.open, place_);
@@ -150,6 +172,7 @@ void Connection::on_request(error_code error) {
   if (const auto origin = message.find(http::field::origin); origin != message.end()) {
     request.origin = std::string(origin->value());
   }
+  if (const auto site = message.find("Sec-Fetch-Site"); site != message.end()) request.fetch_site = std::string(site->value());
   request.body = message.body();
   const bool head = message.method() == http::verb::head;
   Response response = table_.routes->answer(request);
@@ -158,16 +181,24 @@ void Connection::on_request(error_code error) {
     deadline_.cancel();
     held_ = std::move(request);
     held_->may_wait = false;
-    table_.routes->wait(*response.hold, [self = shared_from_this(), head, keep_alive = message.keep_alive()] {
-      asio::post(self->socket_.get_executor(), [self, head, keep_alive] {
-        Response again = self->table_.routes->answer(*self->held_);
-        self->held_.reset();
-        self->answer(std::move(again), head, keep_alive);
-      });
+    held_head_ = head;
+    held_keep_alive_ = message.keep_alive();
+    holding_ = true;
+    table_.routes->wait(*response.hold, [self = shared_from_this()] {
+      asio::post(self->socket_.get_executor(), [self] { self->answer_held(true); });
     });
     return;
   }
   answer(std::move(response), head, message.keep_alive());
+}
+
+// Once: when the panel changed, the wait ran out, or to make room for a newcomer.
+void Connection::answer_held(bool keep_alive) {
+  if (!held_) return;
+  holding_ = false;
+  Response again = table_.routes->answer(*held_);
+  held_.reset();
+  answer(std::move(again), held_head_, keep_alive && held_keep_alive_ && !shed_);
 }
 
 void Connection::answer(Response response, bool head, bool keep_alive) {
@@ -205,6 +236,7 @@ void Connection::refuse(int status, const std::string& message) {
 }
 
 void Connection::send(Response response, bool keep_alive) {
+  keep_alive = keep_alive && !shed_;
   answer_ = {};
   answer_.version(parser_ && parser_->is_header_done() ? parser_->get().version() : 11);
   answer_.result(unsigned(response.status));
@@ -248,8 +280,10 @@ void Connection::close() {
 }
 
 void Connection::shed() {
+  shed_ = true;
   asio::post(socket_.get_executor(), [self = shared_from_this()] {
-    if (self->reading_) self->close();
+    if (self->reading_) return self->close();
+    self->answer_held(false);  // a connection busy answering ends once it has
   });
 }
 

@@ -37,8 +37,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
  public:
   // Registers the connection in `table` and starts reading. At the
   // connection limit the connection that has waited the longest for a
-  // request is closed to make room; when every one is busy answering, the new
-  // one is closed instead.
+  // request is closed to make room, else the one whose answer has been held
+  // the longest is answered now and closed (its page asks again); when every
+  // one is busy answering, the new one is answered 503 at once.
   static void open(boost::asio::ip::tcp::socket socket, ConnectionTable& table);
 
   Connection(boost::asio::ip::tcp::socket socket, ConnectionTable& table);
@@ -52,6 +53,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void on_request(boost::beast::error_code error);
   void on_read_failed(boost::beast::error_code error);
   void answer(Response response, bool head, bool keep_alive);
+  void answer_held(bool keep_alive);
   void send(Response response, bool keep_alive);
   void refuse(int status, const std::string& message);
   void on_written(boost::beast::error_code error, bool keep_alive);
@@ -66,8 +68,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   boost::beast::flat_buffer buffer_;
   std::optional<Parser> parser_;
   std::optional<Request> held_;  // a request whose answer waits for the panel to change
+  bool held_head_ = false, held_keep_alive_ = false;
   boost::beast::http::response<boost::beast::http::string_body> answer_;
-  std::atomic<bool> reading_ = false;  // not answering: may be shed
+  std::atomic<bool> reading_ = false;  // waiting for a request: may be closed to make room
+  std::atomic<bool> holding_ = false;  // its answer is held: may be answered now to make room
+  std::atomic<bool> shed_ = false;     // chosen to make room: ends once it has answered
   std::array<char, 4096> discarded_;
   size_t discarded_bytes_ = 0;
   ConnectionTable& table_;

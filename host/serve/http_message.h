@@ -18,6 +18,7 @@ struct Request {
   std::string path;    // the target up to '?', exactly as sent
   std::vector<std::pair<std::string, std::string>> params;  // the query, decoded, in order
   std::optional<std::string> host, origin;                  // those header fields, when sent
+  std::optional<std::string> fetch_site;                    // Sec-Fetch-Site, when sent
   std::string body;
   // False when the request is answered again after its wait: it is answered now.
   bool may_wait = true;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "aircraft/aircraft_model.h"
+#include "api_json.h"
 #include "json_text.h"
 #include "live_panel.h"
 #include "panel/gauge_line.h"
@@ -55,104 +55,10 @@ bool flag_parameter(const Request& request, const char* name) {
 // Pointer positions: picture pixels, with room for a pointer a little outside.
 constexpr double kFarthest = 1e6;
 
-std::string number_json(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
-
-// The fields of a gauge line as the file gives them; null for those left out.
-std::string placed_json(const std::optional<GaugePlacement>& placed) {
-  if (!placed) return "null";
-  const auto field = [](const std::optional<int>& value) { return value ? std::to_string(*value) : std::string("null"); };
-  return "{\"x\":" + field(placed->x) + ",\"y\":" + field(placed->y) + ",\"width\":" + field(placed->width) +
-         ",\"height\":" + field(placed->height) + ",\"parameter\":" + json_string(placed->extra) + "}";
-}
-
-std::string pointer_json(const PointerResult& result) {
-  std::string json = "{\"gauge\":" + (result.gauge ? json_string(*result.gauge) : std::string("null"));
-  if (result.gauge) {
-    json += ",\"gauge_x\":" + std::to_string(result.gauge_x) + ",\"gauge_y\":" + std::to_string(result.gauge_y);
-  }
-  json += ",\"answered\":" + std::string(result.answered ? "true" : "false");
-  json += ",\"tooltip\":" + json_string(result.tooltip) + "}";
-  return json;
-}
-
-std::string state_json(LivePanel& panel) {
-  const Frame frame = panel.frame_drawn();
-  const uint64_t version = panel.state_version();  // before reading: a change meanwhile is seen next time
-  std::string json = "{\"version\":" + std::to_string(version) + ",\"frame\":" + std::to_string(frame.frame) + ",\"width\":" + std::to_string(frame.width) +
-                     ",\"height\":" + std::to_string(frame.height) + ",\"ticks\":" + std::to_string(panel.ticks()) +
-                     ",\"night\":" + (panel.night() ? "true" : "false") +
-                     ",\"outline_mouse\":" + (panel.outline_mouse() ? "true" : "false") +
-                     ",\"recording\":" + (panel.recording() ? "true" : "false") + ",\"windows\":[";
-  const char* separator = "";
-  for (const WindowInfo& window : panel.windows()) {
-    json += separator;
-    json += "{\"index\":" + std::to_string(window.index) + ",\"title\":" + json_string(window.title) +
-            ",\"visible\":" + (window.visible ? "true" : "false") + "}";
-    separator = ",";
-  }
-  const PanelStatus status = panel.status();
-  json += "],\"panel\":{\"version\":" + std::to_string(status.version) + ",\"error\":" + json_string(status.error) +
-          ",\"changed_on_disk\":" + (status.changed_on_disk ? "true" : "false") +
-          ",\"modified\":" + (status.modified ? "true" : "false") + ",\"can_undo\":" + (status.can_undo ? "true" : "false") +
-          ",\"can_redo\":" + (status.can_redo ? "true" : "false") +
-          ",\"history_trimmed\":" + (status.history_trimmed ? "true" : "false") + ",\"warnings\":[";
-  separator = "";
-  for (const PanelWarning& warning : status.warnings) {
-    json += separator;
-    json += "{\"file\":" + json_string(warning.file) + ",\"line\":" + std::to_string(warning.line) +
-            ",\"message\":" + json_string(warning.message) + "}";
-    separator = ",";
-  }
-  json += "]},\"events\":[";
-  separator = "";
-  for (const LoggedEvent& logged : panel.recent_events()) {
-    json += separator;
-    json += "{\"serial\":" + std::to_string(logged.serial) + ",\"id\":" + std::to_string(logged.event.id) +
-            ",\"value\":" + std::to_string(logged.event.value) + ",\"count\":" + std::to_string(logged.count) +
-            ",\"what\":" + json_string(AircraftModel::describe(logged.event)) + "}";
-    separator = ",";
-  }
-  return json + "]}";
-}
-
-std::string layout_json(LivePanel& panel) {
-  std::string json = "{\"gauges\":[";
-  const char* separator = "";
-  for (const GaugeInfo& g : panel.gauges()) {
-    json += separator;
-    json += "{\"name\":" + json_string(g.name) + ",\"window\":" + std::to_string(g.window) +
-            ",\"x\":" + std::to_string(g.rect.x) + ",\"y\":" + std::to_string(g.rect.y) +
-            ",\"width\":" + std::to_string(g.rect.width) + ",\"height\":" + std::to_string(g.rect.height) +
-            ",\"native_width\":" + std::to_string(g.native_width) +
-            ",\"native_height\":" + std::to_string(g.native_height) + ",\"number\":" + std::to_string(g.number) +
-            ",\"line\":" + std::to_string(g.line) + ",\"line_text\":" + json_string(g.line_text) +
-            ",\"module\":" + json_string(g.module) + ",\"gauge\":" + json_string(g.gauge) +
-            ",\"placed\":" + placed_json(g.placed) + ",\"units\":{\"x\":" + number_json(g.units.x) +
-            ",\"y\":" + number_json(g.units.y) + ",\"width\":" + number_json(g.units.width) +
-            ",\"height\":" + number_json(g.units.height) + "}}";
-    separator = ",";
-  }
-  json += "],\"windows\":[";
-  separator = "";
-  for (const WindowPlace& w : panel.window_places()) {
-    json += separator;
-    json += "{\"index\":" + std::to_string(w.index) + ",\"x\":" + number_json(w.rect.x) + ",\"y\":" + number_json(w.rect.y) +
-            ",\"width\":" + number_json(w.rect.width) + ",\"height\":" + number_json(w.rect.height) +
-            ",\"scale_x\":" + number_json(w.scale_x) + ",\"scale_y\":" + number_json(w.scale_y) +
-            ",\"units_width\":" + std::to_string(w.units_width) + ",\"units_height\":" + std::to_string(w.units_height) + "}";
-    separator = ",";
-  }
-  return json + "]}";
-}
-
-void send_json(Response& response, const std::string& json) {
+void send_json(Response& response, const Json& json) {
   response.headers.emplace_back("Cache-Control", "no-store");
   response.content_type = "application/json";
-  response.body = json;
+  response.body = json_text(json);
 }
 
 void page_file(LivePanel&, const Request& request, Response& response) {
@@ -234,12 +140,12 @@ void press(LivePanel& panel, const Request& request, Response& response) {
 
 // The page renews a press while the button is down; one it stops renewing is let go.
 void hold(LivePanel& panel, const Request&, Response& response) {
-  send_json(response, std::string("{\"held\":") + (panel.renew_press() ? "true" : "false") + "}");
+  send_json(response, {{"held", panel.renew_press()}});
 }
 
 void release(LivePanel& panel, const Request&, Response& response) {
   panel.release();
-  send_json(response, "{}");
+  send_json(response, Json::object());
 }
 
 void window(LivePanel& panel, const Request& request, Response& response) {
@@ -250,17 +156,17 @@ void window(LivePanel& panel, const Request& request, Response& response) {
     answer_error(response, 404, "no window " + *request.param("index"));
     return;
   }
-  send_json(response, "{}");
+  send_json(response, Json::object());
 }
 
 void night(LivePanel& panel, const Request& request, Response& response) {
   panel.set_night(flag_parameter(request, "on"));
-  send_json(response, "{}");
+  send_json(response, Json::object());
 }
 
 void outline(LivePanel& panel, const Request& request, Response& response) {
   panel.set_outline_mouse(flag_parameter(request, "on"));
-  send_json(response, "{}");
+  send_json(response, Json::object());
 }
 
 std::optional<uint64_t> version_parameter(const Request& request) {
@@ -290,9 +196,8 @@ GaugeLine gauge_value(const std::string& value) {
   return *parsed.gauge;
 }
 
-std::string edit_answer(LivePanel& panel, uint64_t version) {
-  const PanelStatus status = panel.status();
-  return "{\"version\":" + std::to_string(version) + ",\"modified\":" + (status.modified ? "true" : "false") + "}";
+Json edit_answer(LivePanel& panel, uint64_t version) {
+  return {{"version", version}, {"modified", panel.status().modified}};
 }
 
 // One edit of a gauge line of [WindowNN] (window=NN): set=N&value=LINE sets
@@ -327,56 +232,71 @@ void redo(LivePanel& panel, const Request& request, Response& response) {
 }
 
 void save(LivePanel& panel, const Request&, Response& response) {
-  send_json(response, "{\"saved\":" + json_string(panel.save()) + "}");
+  send_json(response, {{"saved", panel.save()}});
 }
 
 void revert(LivePanel& panel, const Request&, Response& response) {
   panel.revert();
-  send_json(response, "{}");
+  send_json(response, Json::object());
 }
 
 void record_start(LivePanel& panel, const Request&, Response& response) {
   panel.start_recording();
-  send_json(response, "{\"recording\":true}");
+  send_json(response, {{"recording", true}});
 }
 
 // The script saved beside the panel file, and its text for the page to offer as a download.
 void record_stop(LivePanel& panel, const Request&, Response& response) {
   if (!panel.recording()) throw BadRequest{"nothing is being recorded: press Record first"};
   const RecordedScript recorded = panel.stop_recording();
-  send_json(response, "{\"recording\":false,\"path\":" + json_string(recorded.path) + ",\"name\":" +
-                          json_string(std::filesystem::path(recorded.path).filename().string()) + ",\"script\":" +
-                          json_string(recorded.text) + ",\"save_error\":" + json_string(recorded.save_error) +
-                          ",\"caveat\":" + json_string(recorded.caveat) + "}");
+  send_json(response, {{"recording", false},
+                       {"path", recorded.path},
+                       {"name", std::filesystem::path(recorded.path).filename().string()},
+                       {"script", recorded.text},
+                       {"save_error", recorded.save_error},
+                       {"caveat", recorded.caveat}});
 }
 
 void palette(LivePanel& panel, const Request&, Response& response) {
-  std::string json = "{\"gauges\":[";
-  const char* separator = "";
+  Json gauges = Json::array();
   for (const PaletteGauge& g : panel.palette()) {
-    json += separator;
-    json += "{\"module\":" + json_string(g.module) + ",\"gauge\":" + json_string(g.gauge) +
-            ",\"default_width\":" + std::to_string(g.default_width) + "}";
-    separator = ",";
+    gauges.push_back({{"module", g.module}, {"gauge", g.gauge}, {"default_width", g.default_width}});
   }
-  send_json(response, json + "]}");
+  send_json(response, {{"gauges", std::move(gauges)}});
 }
 
 struct Route {
   const char* path;
   const char* method;  // GET routes answer HEAD too
   void (*handler)(LivePanel&, const Request&, Response&);
+  bool acts = false;  // runs module code (a tooltip's callbacks) or changes the panel
 };
 
 constexpr Route kRoutes[] = {
-    {"/", "GET", page_file},           {"/index.html", "GET", page_file}, {"/panel.js", "GET", page_file},  {"/editor.js", "GET", page_file},
-    {"/panel.css", "GET", page_file},  {"/panel.png", "GET", picture},    {"/api/state", "GET", state},
-    {"/api/layout", "GET", layout},    {"/api/tooltip", "GET", tooltip}, {"/api/click", "POST", click},
-    {"/api/press", "POST", press},     {"/api/hold", "POST", hold},       {"/api/release", "POST", release},
-    {"/api/window", "POST", window},   {"/api/night", "POST", night},    {"/api/outline", "POST", outline},
-    {"/api/edit", "POST", edit},       {"/api/undo", "POST", undo},      {"/api/redo", "POST", redo},
-    {"/api/save", "POST", save},       {"/api/revert", "POST", revert},  {"/api/palette", "GET", palette},
-    {"/api/record/start", "POST", record_start}, {"/api/record/stop", "POST", record_stop},
+    {"/", "GET", page_file},
+    {"/index.html", "GET", page_file},
+    {"/panel.js", "GET", page_file},
+    {"/editor.js", "GET", page_file},
+    {"/panel.css", "GET", page_file},
+    {"/panel.png", "GET", picture},
+    {"/api/state", "GET", state},
+    {"/api/layout", "GET", layout},
+    {"/api/palette", "GET", palette},
+    {"/api/tooltip", "GET", tooltip, true},
+    {"/api/click", "POST", click, true},
+    {"/api/press", "POST", press, true},
+    {"/api/hold", "POST", hold, true},
+    {"/api/release", "POST", release, true},
+    {"/api/window", "POST", window, true},
+    {"/api/night", "POST", night, true},
+    {"/api/outline", "POST", outline, true},
+    {"/api/edit", "POST", edit, true},
+    {"/api/undo", "POST", undo, true},
+    {"/api/redo", "POST", redo, true},
+    {"/api/save", "POST", save, true},
+    {"/api/revert", "POST", revert, true},
+    {"/api/record/start", "POST", record_start, true},
+    {"/api/record/stop", "POST", record_stop, true},
 };
 
 std::string lowercase(std::string text) {
@@ -384,11 +304,9 @@ std::string lowercase(std::string text) {
   return text;
 }
 
-bool reads_only(const std::string& method) { return method == "GET" || method == "HEAD"; }
-
 }  // namespace
 
-std::string Routes::refusal(const Request& request) const {
+std::string Routes::refusal(const Request& request, bool acts) const {
   const std::string port = std::to_string(port_);
   const std::string own = "127.0.0.1:" + port;
   if (!request.host) return "this server answers only requests for " + own + ", and this one names no Host";
@@ -396,10 +314,15 @@ std::string Routes::refusal(const Request& request) const {
   if (host != own && host != "localhost:" + port) {
     return "this server answers only requests for " + own + ", not for '" + *request.host + "'";
   }
+  if (!acts) return {};
   // Browsers name the page a request comes from; a request from no page (a
-  // command-line client) names none.
-  if (!reads_only(request.method) && request.origin && lowercase(*request.origin) != "http://" + host) {
-    return "a " + request.method + " from another site's page is refused (Origin '" + *request.origin + "')";
+  // command-line client) names none. Sec-Fetch-Site also tells a request a
+  // page made without naming itself (an image, a form).
+  if (request.origin && lowercase(*request.origin) != "http://" + host) {
+    return "a request from another site's page is refused (Origin '" + *request.origin + "')";
+  }
+  if (request.fetch_site && *request.fetch_site != "same-origin" && *request.fetch_site != "none") {
+    return "a request from another site's page is refused (Sec-Fetch-Site '" + *request.fetch_site + "')";
   }
   return {};
 }
@@ -410,7 +333,7 @@ void Routes::wait(const Hold& hold, std::function<void()> wake) const {
 
 Response Routes::answer(const Request& request) const {
   Response response;
-  if (const std::string refused = refusal(request); !refused.empty()) {
+  if (const std::string refused = refusal(request, false); !refused.empty()) {
     answer_error(response, 403, "refused: " + refused);
     return response;
   }
@@ -428,6 +351,10 @@ Response Routes::answer(const Request& request) const {
     answer_error(response, 405, request.method + " is not allowed on " + request.path);
     return response;
   }
+  if (const std::string refused = refusal(request, route->acts); !refused.empty()) {
+    answer_error(response, 403, "refused: " + refused);
+    return response;
+  }
   try {
     route->handler(panel_, request, response);
   } catch (const BadRequest& bad) {
@@ -439,6 +366,9 @@ Response Routes::answer(const Request& request) const {
   } catch (const std::exception& e) {
     response = {};
     answer_error(response, 500, e.what());
+  } catch (...) {
+    response = {};
+    answer_error(response, 500, "an unknown error");
   }
   return response;
 }

@@ -23,7 +23,9 @@ class Routes {
   void wait(const Hold& hold, std::function<void()> wake) const;
 
  private:
-  std::string refusal(const Request& request) const;  // empty: the request may be answered
+  // Empty: the request may be answered. One that `acts` (runs module code or
+  // changes the panel) must come from no page or from the page itself.
+  std::string refusal(const Request& request, bool acts) const;
 
   LivePanel& panel_;
   int port_;

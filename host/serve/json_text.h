@@ -1,14 +1,16 @@
-// Just enough JSON for the page's answers: strings quoted so any bytes a
-// module or a panel file hands over stay valid JSON. UTF-8 passes through;
-// a byte that is not part of a well-formed UTF-8 sequence (a Latin-1 title,
-// say) becomes U+FFFD.
+// The page's answers as JSON, built with nlohmann::json in the order their
+// fields are given. Any bytes a module or a panel file hands over stay valid
+// JSON: UTF-8 passes through, and what is not well-formed UTF-8 (a Latin-1
+// title, an overlong form, a surrogate) becomes U+FFFD.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
 
 namespace host::serve {
 
-std::string json_string(std::string_view text);
+using Json = nlohmann::ordered_json;
+
+std::string json_text(const Json& value);
 
 }  // namespace host::serve

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <atomic>
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -19,12 +20,17 @@
 #include <cairo.h>
 
 #include "document_editor.h"
+#include "file_watch.h"
 #include "panel/panel_writer.h"
 #include "render/renderer.h"
 #include "session.h"
 #include "session_recorder.h"
 
 namespace host::serve {
+
+// The largest picture served: each side as for render, and in all an 8K
+// screen's pixels (the picture is kept twice). Past it the page is told why.
+inline constexpr int64_t kMaxServedPixels = int64_t(1) << 25;
 
 struct WindowInfo {
   int index;
@@ -58,6 +64,12 @@ struct GaugeInfo {
   std::string module, gauge;  // as the line names them
   std::optional<GaugePlacement> placed;  // the line's fields
   LayoutRect units;  // where it is drawn, in the window's units
+};
+
+// Where the visible windows and their gauges are drawn, for the layout editor.
+struct LayoutSnapshot {
+  std::vector<GaugeInfo> gauges;
+  std::vector<WindowPlace> windows;
 };
 
 // A recording stopped: the script and where it was saved.
@@ -143,9 +155,11 @@ class LivePanel {
   // Calls wake() once, from any thread and with no lock of this panel held,
   // when the picture is no longer frame `seen` (the state no longer version
   // `seen`), or after at most `at_most`. wake() must not call back into the panel.
+  // Waiters are woken by a thread of start()'s.
   void when_changed(Watch what, uint64_t seen, std::chrono::milliseconds at_most, std::function<void()> wake);
   // Wakes every waiter now: the server is stopping.
   void wake_all();
+  size_t waiting();  // answers held until the panel changes
   std::vector<WindowInfo> windows();
   bool set_window_visible(int index, bool visible);  // false: no such window
   bool night();
@@ -153,8 +167,12 @@ class LivePanel {
   bool outline_mouse();  // every click box and tooltip region outlined
   void set_outline_mouse(bool on);
   std::vector<LoggedEvent> recent_events();  // newest first
-  std::vector<GaugeInfo> gauges();           // the visible ones, where they are drawn
-  std::vector<WindowPlace> window_places();  // the visible windows, where they are drawn
+  // Made anew (in one pass over the gauges) only when the panel or the
+  // windows shown change, and shared: a panel of tens of thousands of gauges
+  // holds the clock up only then.
+  std::shared_ptr<const LayoutSnapshot> layout();
+  std::vector<GaugeInfo> gauges() { return layout()->gauges; }               // the visible ones, where they are drawn
+  std::vector<WindowPlace> window_places() { return layout()->windows; }  // the visible windows, where they are drawn
   uint64_t ticks();
   PanelStatus status();
 
@@ -172,6 +190,10 @@ class LivePanel {
   std::vector<PaletteGauge> palette();
   // Looks at the watched files now and loads the panel again if one changed.
   void check_files();
+  // What failed in a thread of the server (an exception it caught): shown
+  // with the panel's problems until that part next succeeds.
+  enum class Part { Clock, Picture, Watcher, Server };
+  void show_fault(Part part, const std::string& what);
   // Runs `look` on the session under the panel's lock: for checks from outside.
   template <typename Look>
   auto with_session(Look look) {
@@ -200,20 +222,12 @@ class LivePanel {
  private:
   void run_clock();
   void run_watcher();
-  struct Stamp {
-    bool exists = false;
-    int64_t modified = 0;
-    uintmax_t size = 0;
-    bool operator==(const Stamp&) const = default;
-  };
-  enum class FileKind { Panel, Background, Aircraft, Module };
-  struct Watched {
-    std::string path;
-    FileKind kind;
-    Stamp stamp;
-  };
-  static Stamp stamp_of(const std::string& path);
-  void watch_loaded_locked();
+  void run_waker();
+  // The files `named` (stamped before the load read them) and the ones the
+  // load found besides; a file this load did not read keeps its old stamp.
+  void watch_loaded_locked(std::vector<WatchedFile> named, bool modules_read, bool aircraft_read,
+                           const std::vector<std::string>& modules_before);
+  void fault_locked(Part part, std::string what);  // empty: that part works again
   // Loads the panel from `config` again, keeping the aircraft and the variables.
   void load_locked(PanelConfig config, bool modules_too, bool aircraft_too);
   void check_version_locked(std::optional<uint64_t> version);
@@ -225,8 +239,10 @@ class LivePanel {
   void answered_locked(const LaidOutGauge& hit, bool answered);
   void changed_locked();  // the picture may have changed outside a tick
   void state_changed_locked();
-  void wake_waiters(Watch what, uint64_t now, bool expired_only);
+  void notify_waker();
+  Frame refuse_picture_locked(const std::string& why);
   std::vector<bool> visibility_locked();
+  std::shared_ptr<const LayoutSnapshot> lay_out_locked();
   const LaidOutGauge* gauge_at_locked(double x, double y, PointerResult& result);
 
   std::mutex disk_mutex_;  // the panel file read or written for the editor; taken before mutex_
@@ -239,7 +255,10 @@ class LivePanel {
   std::optional<PanelConfig> last_good_;
   std::optional<DocumentEditor> editor_;  // the panel file's bytes, with the page's edits
   PanelStatus status_;
-  std::vector<Watched> watched_;
+  std::vector<WatchedFile> watched_;
+  uint64_t watch_generation_ = 0;              // grows with every new list of watched files
+  std::optional<FileStamp> panel_read_stamp_;  // the panel file's, before the read the next load is made from
+  std::array<std::string, 4> faults_;          // by Part
   bool night_;
   bool outline_mouse_ = false;
   uint64_t ticks_ = 0;
@@ -250,6 +269,8 @@ class LivePanel {
   std::chrono::steady_clock::time_point press_renewed_;
   std::chrono::milliseconds press_lease_ = kPressLease;
   std::deque<LoggedEvent> events_;
+  std::shared_ptr<const LayoutSnapshot> layout_;  // as of layout_key_: the panel version and the windows shown
+  std::pair<uint64_t, std::vector<bool>> layout_key_;
   SessionRecorder recorder_;  // fed from the first update on
 
   // The last picture, kept until the tick, lighting or windows change;
@@ -282,12 +303,14 @@ class LivePanel {
   std::mutex waiters_mutex_;  // taken last, after any other lock
   std::vector<Waiter> waiters_;
   std::atomic<int> frame_waiters_ = 0;
+  std::condition_variable waker_wakeup_;  // with waiters_mutex_
+  bool waker_stopping_ = false;
 
   std::condition_variable clock_wakeup_, painter_wakeup_;
   std::chrono::steady_clock::time_point last_asked_;  // the last request for a picture
   bool stopping_ = false;
   std::condition_variable watcher_wakeup_;
-  std::thread clock_, painter_, watcher_;
+  std::thread clock_, painter_, watcher_, waker_;
 };
 
 std::string gauge_name(const GaugeInstance& gauge);

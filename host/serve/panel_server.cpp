@@ -10,6 +10,7 @@
 
 #include "http_connection.h"
 #include "live_panel.h"
+#include "server_threads.h"
 
 namespace host::serve {
 
@@ -25,6 +26,8 @@ constexpr int kThreads = 4;
 
 class PanelServer::Impl {
  public:
+  explicit Impl(LivePanel& panel) : panel(panel) {}
+  LivePanel& panel;
   // Declared before the context: the connections it still holds when it is
   // destroyed take themselves off this table.
   ConnectionTable table;
@@ -44,9 +47,23 @@ class PanelServer::Impl {
         });
         return;
       }
-      Connection::open(std::move(socket), table);
+      try {
+        Connection::open(std::move(socket), table);
+      } catch (const std::exception& e) {
+        panel.show_fault(LivePanel::Part::Server, std::string("a connection was not opened: ") + e.what());
+      }
       accept();
     });
+  }
+
+  // What a handler throws ends that handler only: it is shown, and the
+  // thread goes on serving the others.
+  void run() {
+    for (;;) {
+      const std::string failed = failure_of([this] { context.run(); });
+      if (failed.empty()) return;
+      panel.show_fault(LivePanel::Part::Server, failed);
+    }
   }
 };
 
@@ -56,7 +73,7 @@ PanelServer::~PanelServer() { stop(); }
 
 int PanelServer::start(int port) {
   if (impl_) throw std::runtime_error("the server is already running");
-  auto impl = std::make_unique<Impl>();
+  auto impl = std::make_unique<Impl>(panel_);
   impl->table.limits = limits_;
   const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4(kLoopback), static_cast<unsigned short>(port));
   error_code error;
@@ -73,7 +90,15 @@ int PanelServer::start(int port) {
   port_ = impl->acceptor.local_endpoint().port();
   impl->table.routes.emplace(panel_, port_);
   impl->accept();
-  for (int i = 0; i < kThreads; ++i) impl->threads.emplace_back([context = &impl->context] { context->run(); });
+  impl->threads.reserve(kThreads);
+  try {
+    for (int i = 0; i < kThreads; ++i) impl->threads.push_back(start_thread([impl = impl.get()] { impl->run(); }));
+  } catch (...) {
+    // The threads started stop before the error goes on: none is left to end the process.
+    impl->context.stop();
+    for (std::thread& thread : impl->threads) thread.join();
+    throw;
+  }
   impl_ = std::move(impl);
   return port_;
 }

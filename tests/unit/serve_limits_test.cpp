@@ -5,11 +5,15 @@
 // careless or hostile one would.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "serve/live_panel.h"
 #include "serve/panel_server.h"
 #include "serve/serve_command.h"
+#include "serve/server_threads.h"
 #include "serve_client.h"
 
 namespace {
@@ -213,58 +218,133 @@ TEST_F(ServeLimits, AtTheConnectionLimitTheLongestIdleMakesRoom) {
   EXPECT_TRUE(idle.front()->closed()) << "the oldest idle connection was closed";
 }
 
-// Ctrl-C stops `panelhost serve` at once with status 0, a slow client
-// connected or not, and a second Ctrl-C while it stops changes nothing.
-TEST(ServeCommand, StopsAtTheFirstSignalWithASlowClientConnected) {
-  const std::vector<std::vector<int>> cases = {{SIGINT}, {SIGTERM}, {SIGINT, SIGINT}, {SIGTERM, SIGINT}};
-  for (const std::vector<int>& signals : cases) {
-    // A free port, let go again for the server to take.
+// Held answers (a page's state and picture polls) make room for a newcomer:
+// at the connection limit, with every connection held, the one held longest
+// is answered now and closed, and the newcomer is answered too.
+TEST_F(ServeLimits, AtTheConnectionLimitAHeldPollMakesRoom) {
+  host::serve::ServerLimits limits;
+  limits.connections = 8;
+  const int port = serve(limits);
+  panel_->with_session([](host::Session& s) { s.aircraft().go_static(); });  // nothing changes the state meanwhile
+  const size_t held_before = panel_->waiting();
+  const std::string poll = serve_client::request(port, "GET", "/api/state?after=" + std::to_string(panel_->state_version()));
+  std::vector<std::unique_ptr<Socket>> polls;
+  for (int i = 0; i < 8; ++i) {
+    polls.push_back(std::make_unique<Socket>(port));
+    polls.back()->send(poll);
+  }
+  for (int tries = 0; tries < 10000 && panel_->waiting() < held_before + 8; ++tries) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(panel_->waiting(), held_before + 8) << "every poll is held";
+  const auto newcomer = serve_client::ask(port, "GET", "/api/layout");
+  EXPECT_EQ(newcomer.status, 200) << "the newcomer is answered";
+  std::string first = polls.front()->receive_all();
+  EXPECT_EQ(serve_client::take_answer(first).status, 200) << "the poll that made room is answered";
+  panel_->with_session([](host::Session& s) { s.aircraft().go_live(); });
+}
+
+// A thread of the server that cannot start leaves none of the others
+// running: the error is an exception to report, not the end of the process.
+TEST_F(ServeLimits, AServerThreadThatCannotStartStopsTheOthers) {
+  for (const int started : {0, 2, 3}) {
+    host::serve::thread_starts_before_failure = started;
+    host::serve::PanelServer server(*panel_);
+    EXPECT_THROW(server.start(0), std::system_error) << started << " started";
+  }
+  host::serve::thread_starts_before_failure = -1;
+  EXPECT_EQ(serve_client::ask(serve(), "GET", "/api/state").status, 200);
+}
+
+// `panelhost serve` in a child process, on a port free a moment ago.
+struct ServeProcess {
+  pid_t pid = -1;
+  int port = 0;
+
+  explicit ServeProcess(const std::string& panel) {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in any{};
     any.sin_family = AF_INET;
     any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof any;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&any), &length), 0);
-    const int port = ntohs(any.sin_port);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&any), sizeof any);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&any), &length);
+    port = ntohs(any.sin_port);
     ::close(listener);
-
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    pid = fork();
+    if (pid == 0) {
       host::serve::ServeOptions options;
-      options.panel = std::string(DEMO_PANEL);
+      options.panel = panel;
       options.gauges = GAUGES_DIR;
       options.port = port;
       std::ostringstream out;
       _exit(host::serve::serve_command(options, out, std::cerr));
     }
-    std::unique_ptr<Socket> slow;
-    for (int tries = 0; tries < 600 && !(slow && slow->connected()); ++tries) {
+  }
+  // A connection once the server listens; not connected when it never did.
+  std::unique_ptr<Socket> connect() const {
+    std::unique_ptr<Socket> socket;
+    for (int tries = 0; tries < 600 && !(socket && socket->connected()); ++tries) {
       std::this_thread::sleep_for(50ms);
-      slow = std::make_unique<Socket>(port);
+      socket = std::make_unique<Socket>(port);
     }
+    return socket;
+  }
+  // The exit status, or nullopt when it was still running after 10 s (then it is killed).
+  std::optional<int> ended() {
+    int status = 0;
+    for (int tries = 0; tries < 200; ++tries) {
+      std::this_thread::sleep_for(50ms);
+      if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return std::nullopt;
+  }
+};
+
+// Ctrl-C stops `panelhost serve` at once, with status 0, a slow client
+// connected or not, and a second Ctrl-C while it stops changes nothing.
+TEST(ServeCommand, StopsAtTheFirstSignalWithASlowClientConnected) {
+  const std::vector<std::vector<int>> cases = {{SIGINT}, {SIGTERM}, {SIGINT, SIGINT}, {SIGTERM, SIGINT}};
+  for (const std::vector<int>& signals : cases) {
+    ServeProcess serve(DEMO_PANEL);
+    ASSERT_GT(serve.pid, 0);
+    const auto slow = serve.connect();
     ASSERT_TRUE(slow->connected()) << "the server did not start";
     slow->send("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     for (const int signal : signals) {
-      kill(child, signal);
+      kill(serve.pid, signal);
       std::this_thread::sleep_for(20ms);  // a second one arrives while the server stops
     }
-    int status = 0;
-    pid_t ended = 0;
-    for (int tries = 0; tries < 200 && ended == 0; ++tries) {
-      std::this_thread::sleep_for(50ms);
-      ended = waitpid(child, &status, WNOHANG);
-    }
-    if (ended == 0) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      ADD_FAILURE() << "still running 10 s after the signal";
-      continue;
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "signals " << signals.size() << ": status " << status << (WIFSIGNALED(status) ? " (a signal)" : "");
+    const std::optional<int> status = serve.ended();
+    ASSERT_TRUE(status) << "still running 10 s after the signal";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "signals " << signals.size() << ": status " << *status << (WIFSIGNALED(*status) ? " (a signal)" : "");
   }
+}
+
+// A FIFO put in place of the panel file holds nothing up: the page is told,
+// and SIGTERM stops the server as ever.
+TEST(ServeCommand, AFifoInPlaceOfThePanelFileStopsNothing) {
+  const auto folder = std::filesystem::path(testing::TempDir()) / ("serve_fifo_" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string panel = (folder / "panel.cfg").string();
+  std::ofstream(panel) << "[Window00]\nsize_mm=100,80\ngauge00=switchbank!battery, 10, 10, 40, 60\n";
+  ServeProcess serve(panel);
+  ASSERT_GT(serve.pid, 0);
+  ASSERT_TRUE(serve.connect()->connected()) << "the server did not start";
+  ASSERT_EQ(mkfifo((panel + ".fifo").c_str(), 0600), 0);
+  std::filesystem::rename(panel + ".fifo", panel);
+  std::string state;
+  for (int tries = 0; tries < 100 && state.find("a FIFO, not a regular file") == std::string::npos; ++tries) {
+    std::this_thread::sleep_for(100ms);
+    state = serve_client::ask(serve.port, "GET", "/api/state").body;
+  }
+  EXPECT_NE(state.find("a FIFO, not a regular file"), std::string::npos) << state;
+  kill(serve.pid, SIGTERM);
+  const std::optional<int> status = serve.ended();
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "stopped by SIGTERM";
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

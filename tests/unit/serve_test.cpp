@@ -1,14 +1,18 @@
 // panelhost serve through its own HTTP interface: the server runs in-process
 // on a free loopback port and is asked what a browser would ask.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -51,9 +55,17 @@ class Serve : public ::testing::Test {
     ADD_FAILURE() << gauge << " is not shown";
     return "x=-1&y=-1";
   }
+  // A clock that stopped fails the test instead of hanging it.
   static void wait_ticks(int count) {
     const uint64_t until = panel_->ticks() + uint64_t(count);
-    while (panel_->ticks() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (panel_->ticks() < until) {
+      if (std::chrono::steady_clock::now() > give_up) {
+        ADD_FAILURE() << "the clock stopped at tick " << panel_->ticks() << ", waiting for " << until;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
 
   static inline host::serve::LivePanel* panel_ = nullptr;
@@ -225,6 +237,13 @@ TEST_F(Serve, AnswersOnlyItsOwnAddressAndChangesOnlyForItsOwnPage) {
       {"POST", "/api/press?x=1&y=1", "Origin: http://elsewhere.example\r\n", 403},
       {"POST", "/api/release", "Host: rebound.example:" + port + "\r\nOrigin: http://rebound.example:" + port + "\r\n", 403},
       {"GET", "/api/state", "Origin: http://elsewhere.example\r\n", 200},  // the browser keeps the answer from that page
+      {"GET", "/panel.png", "Sec-Fetch-Site: cross-site\r\n", 200},
+      // A tooltip runs the gauge's own code: as guarded as a click.
+      {"GET", "/api/tooltip?x=1&y=1", "Origin: http://elsewhere.example\r\n", 403},
+      {"GET", "/api/tooltip?x=1&y=1", "Sec-Fetch-Site: cross-site\r\n", 403},
+      {"POST", "/api/night?on=1", "Sec-Fetch-Site: same-site\r\n", 403},
+      {"GET", "/api/tooltip?x=1&y=1", "Sec-Fetch-Site: same-origin\r\n", 200},
+      {"GET", "/api/tooltip?x=1&y=1", "Sec-Fetch-Site: none\r\n", 200},
   };
   for (const Case& c : cases) {
     const auto answer = ask(c.method, c.target, c.headers);
@@ -276,7 +295,7 @@ TEST_F(Serve, ARenewedPressStaysHeldAndAnAbandonedOneLapses) {
   panel_->set_press_lease(host::serve::LivePanel::kPressLease);
 }
 
-TEST(JsonString, PassesUtf8AndReplacesWhatIsNot) {
+TEST(JsonText, PassesUtf8AndReplacesWhatIsNot) {
   struct Case {
     std::string text, json;
   };
@@ -286,18 +305,18 @@ TEST(JsonString, PassesUtf8AndReplacesWhatIsNot) {
       {"\xC3\x9C" "berkopf 20\xC2\xB0", "\"\xC3\x9C" "berkopf 20\xC2\xB0\""},  // Überkopf 20°
       {"\xE2\x82\xAC \xF0\x9F\x9B\xA9", "\"\xE2\x82\xAC \xF0\x9F\x9B\xA9\""},      // three and four bytes
       {"say \"hi\" \\ now", "\"say \\\"hi\\\" \\\\ now\""},
-      {std::string("a\0b\n\x1f\x7f", 6), "\"a\\u0000b\\u000a\\u001f\\u007f\""},
+      {std::string("a\0b\n\x1f\x7f", 6), "\"a\\u0000b\\n\\u001f\x7f\""},
       {"\xFF", "\"" + fffd + "\""},                                       // never in UTF-8
       {"\xDC" "berkopf", "\"" + fffd + "berkopf\""},                      // Latin-1
       {"\xC0\xAF", "\"" + fffd + fffd + "\""},                            // overlong '/'
       {"\xE0\x80\xAF", "\"" + fffd + fffd + fffd + "\""},                 // overlong, three bytes
       {"\xED\xA0\x80", "\"" + fffd + fffd + fffd + "\""},                 // a surrogate
       {"\xF4\x90\x80\x80", "\"" + fffd + fffd + fffd + fffd + "\""},      // past U+10FFFF
-      {"x\xE2\x82", "\"x" + fffd + fffd + "\""},                          // cut short at the end
-      {"\xE2\x82" "A", "\"" + fffd + fffd + "A\""},                       // cut short by ASCII
+      {"x\xE2\x82", "\"x" + fffd + "\""},                                 // cut short at the end
+      {"\xE2\x82" "A", "\"" + fffd + "A\""},                              // cut short by ASCII
       {"\x80", "\"" + fffd + "\""},                                       // a lone continuation byte
   };
-  for (const Case& c : cases) EXPECT_EQ(host::serve::json_string(c.text), c.json) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(host::serve::json_text(c.text), c.json) << c.text;
 }
 
 // Only the loopback interface listens: another address of this machine refuses.
@@ -328,6 +347,58 @@ TEST_F(Serve, ListensOnLoopbackOnly) {
   EXPECT_FALSE(outside.connected()) << "answered on " << other;
 }
 
+// A held answer is woken by no thread that holds the panel: whatever the
+// wake does (here: another thread reading the panel) goes ahead at once.
+TEST_F(Serve, AWaiterIsWokenWithNoLockOfThePanelHeld) {
+  std::promise<bool> woken;
+  panel_->when_changed(host::serve::Watch::State, panel_->state_version(), std::chrono::seconds(5), [&woken] {
+    auto read = std::make_shared<std::promise<void>>();
+    std::future<void> done = read->get_future();
+    std::thread([read] {
+      panel_->ticks();
+      read->set_value();
+    }).detach();
+    woken.set_value(done.wait_for(std::chrono::seconds(5)) == std::future_status::ready);
+  });
+  panel_->set_night(true);
+  EXPECT_TRUE(woken.get_future().get()) << "the panel stayed locked while the waiter was woken";
+  panel_->set_night(false);
+}
+
+// An update that throws is shown in the page, like a failed reload, and the
+// clock goes on: the process does not end, and once updates work again the
+// message goes.
+TEST_F(Serve, AFailingUpdateIsShownAndTheClockGoesOn) {
+  struct Failing : host::Simulation {
+    void on_key_event(const host::KeyEvent&) override {}
+    void on_tick() override { throw std::runtime_error("the aircraft broke down"); }
+  } failing;
+  panel_->with_session([&](host::Session& s) { s.host().set_simulation(&failing); });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::string state;
+  while (state.find("updating the panel failed: the aircraft broke down") == std::string::npos &&
+         std::chrono::steady_clock::now() < until) {
+    state = ask("GET", "/api/state").body;
+  }
+  EXPECT_NE(state.find("updating the panel failed: the aircraft broke down"), std::string::npos) << state;
+  panel_->with_session([](host::Session& s) { s.host().set_simulation(&s.aircraft()); });
+  wait_ticks(2);
+  EXPECT_NE(ask("GET", "/api/state").body.find("\"error\":\"\""), std::string::npos) << "the message goes";
+}
+
+// Removing a panel's gauges kills each on its own host, as module code: a
+// kill that calls back reaches the host the gauge lives on, even while
+// another host is the active one.
+TEST(ServeReload, AGaugeTakenOffIsKilledOnItsOwnHost) {
+  host::PanelHost own(GAUGES_DIR);
+  own.place("switchbank", "battery");
+  const host::PanelHost other(GAUGES_DIR);  // the newest host is the active one
+  own.remove_gauges(false);
+  ASSERT_FALSE(own.frame_calls().empty());
+  EXPECT_EQ(own.frame_calls().back().operation, "kill");
+  EXPECT_TRUE(other.frame_calls().empty());
+}
+
 }  // namespace
 
 // A panel file of its own, watched, edited and saved while it runs.
@@ -350,7 +421,13 @@ class ServeEditing : public ::testing::Test {
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_ / "panel");
     path_ = (folder_ / "panel" / "panel.cfg").string();
-    write(kPanel);
+    start(kPanel);
+  }
+  // Serves `text` as the panel file, anew.
+  void start(const std::string& text) {
+    server_.reset();
+    panel_.reset();
+    write(text);
     std::ostringstream warnings;
     host::serve::LivePanelOptions options;
     options.watch_period = std::chrono::milliseconds(50);
@@ -386,6 +463,12 @@ class ServeEditing : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+  }
+  // The size of the picture served now, as "WIDTH,HEIGHT".
+  std::string picture_size() const {
+    const auto answer = ask("GET", "/panel.png");
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    return answer.header("X-Size");
   }
   double token(uint32_t id) const {
     return panel_->with_session([id](host::Session& s) { return s.host().tokens().get(id); });
@@ -506,6 +589,7 @@ TEST_F(ServeEditing, TouchingTheFileWhileEditedChangesNothing) {
   const uint64_t version = panel_->status().version;
   write(kPanel);
   std::filesystem::last_write_time(path_, std::filesystem::last_write_time(path_) + std::chrono::seconds(5));
+  panel_->check_files();  // two looks: a file is read once it has stayed as it is from one to the next
   panel_->check_files();
   const host::serve::PanelStatus status = panel_->status();
   EXPECT_FALSE(status.changed_on_disk);
@@ -536,6 +620,39 @@ TEST_F(ServeEditing, SavingLeavesThePanelRunning) {
   EXPECT_TRUE(answered) << "the panel waited for the disk";
 }
 
+// A picture past what can be drawn (windows side by side wider than 16384
+// pixels) is refused with a message in the page; the last picture stays, the
+// server serves on, and hiding a window draws again.
+TEST_F(ServeEditing, APictureTooLargeIsRefusedAndTheServerServesOn) {
+  start("[Window00]\nsize_mm=9000,100\nvisible=1\n[Window01]\nsize_mm=9000,100\nvisible=1\n");
+  EXPECT_EQ(picture_size(), "1,1") << "nothing was drawn yet";
+  EXPECT_TRUE(shows("/api/state", "18012 x 100 pixels, more than 16384 a side")) << ask("GET", "/api/state").body;
+  ASSERT_EQ(ask("POST", "/api/window?index=1&visible=0").status, 200);
+  EXPECT_EQ(picture_size(), "9000,100");
+  EXPECT_TRUE(shows("/api/state", "\"error\":\"\""));
+  ASSERT_EQ(ask("POST", "/api/window?index=1&visible=1").status, 200);
+  EXPECT_EQ(picture_size(), "9000,100") << "the last picture stays";
+  EXPECT_TRUE(shows("/api/state", "hide some windows"));
+  ASSERT_EQ(ask("POST", "/api/window?index=1&visible=0").status, 200);
+  EXPECT_EQ(picture_size(), "9000,100");
+  EXPECT_TRUE(shows("/api/state", "\"error\":\"\"")) << "drawn again, nothing to say";
+}
+
+// The palette comes from the module files as they are on disk: no module is
+// loaded (none runs its code) to list what it offers.
+TEST_F(ServeEditing, ThePaletteListsEveryGaugeWithoutLoadingAModule) {
+  const auto loaded = [this] { return panel_->with_session([](host::Session& s) { return s.host().module_paths().size(); }); };
+  const size_t before = loaded();
+  const auto answer = ask("GET", "/api/palette");
+  ASSERT_EQ(answer.status, 200);
+  for (const char* entry : {"{\"module\":\"tankgauges\",\"gauge\":\"Left Main\",\"default_width\":80}",
+                            "{\"module\":\"switchbank\",\"gauge\":\"battery\",\"default_width\":20}",
+                            "{\"module\":\"ignitionkeys\",\"gauge\":\"engine4\",\"default_width\":85}"}) {
+    EXPECT_NE(answer.body.find(entry), std::string::npos) << entry;
+  }
+  EXPECT_EQ(loaded(), before);
+}
+
 // A module file rebuilt while the panel runs is loaded anew, its gauges placed
 // again, and the aircraft's switches stay where they were.
 TEST(ServeModuleReload, ARebuiltModuleIsLoadedAgain) {
@@ -558,7 +675,9 @@ TEST(ServeModuleReload, ARebuiltModuleIsLoadedAgain) {
   std::filesystem::last_write_time(module.string() + ".new", std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
   std::filesystem::rename(module.string() + ".new", module);
   live.check_files();
-  EXPECT_EQ(live.status().version, version + 1) << "loaded again";
+  EXPECT_EQ(live.status().version, version) << "a file just changed may still be being written";
+  live.check_files();
+  EXPECT_EQ(live.status().version, version + 1) << "unchanged since the look before: loaded again";
   EXPECT_TRUE(live.status().warnings.empty());
   ASSERT_EQ(live.gauges().size(), 1u);
   EXPECT_EQ(live.gauges()[0].name, "switchbank!battery");
@@ -569,3 +688,144 @@ TEST(ServeModuleReload, ARebuiltModuleIsLoadedAgain) {
   EXPECT_EQ(live.status().version, version + 1) << "nothing changed since";
   std::filesystem::remove_all(folder);
 }
+
+namespace {
+
+// An aircraft folder of its own for watching files fail and come back: the
+// panel places a gauge of its own module file over a background, and the
+// aircraft.cfg beside it has one engine. The files are looked at only when
+// the test says so.
+class ServeWatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::path(testing::TempDir()) / ("serve_watch_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_ / "panel");
+    std::filesystem::create_directories(folder_ / "gauges");
+    replace("gauges/switchbank.gau", module_bytes());
+    replace("panel/face.bmp", bitmap());
+    replace("aircraft.cfg", aircraft(1));
+    replace("panel/panel.cfg", "[Window00]\nsize_mm=100,80\nfile=face.bmp\ngauge00=switchbank!battery, 10, 10, 40, 60\n");
+  }
+  void TearDown() override {
+    live_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+  void start(std::string aircraft = {}) {
+    std::ostringstream warnings;
+    host::serve::LivePanelOptions options;
+    options.aircraft = std::move(aircraft);
+    options.watch_period = std::chrono::milliseconds(0);
+    live_ = std::make_unique<host::serve::LivePanel>(path("gauges"), path("panel/panel.cfg"), false, warnings, options);
+  }
+
+  std::string path(const std::string& relative) const { return (folder_ / relative).string(); }
+  // Written beside and renamed over, as editors and builds do; nullopt removes the file.
+  void replace(const std::string& relative, const std::optional<std::string>& bytes) const {
+    if (!bytes) {
+      std::filesystem::remove(folder_ / relative);
+      return;
+    }
+    const std::string temporary = path(relative) + ".new";
+    std::ofstream(temporary, std::ios::binary) << *bytes;
+    std::filesystem::rename(temporary, folder_ / relative);
+  }
+  // Two looks: a change is loaded once it has stayed as it is from one look to the next.
+  void look() {
+    live_->check_files();
+    live_->check_files();
+  }
+
+  static std::string module_bytes() {
+    std::ifstream in(std::string(GAUGES_DIR) + "/switchbank.gau", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // A 2 x 2 picture at 24 bits, grey.
+  static std::string bitmap() {
+    std::string bytes = "BM";
+    const auto word = [&bytes](uint32_t value, int size) {
+      for (int i = 0; i < size; ++i) bytes += char((value >> (8 * i)) & 0xff);
+    };
+    word(70, 4), word(0, 4), word(54, 4);  // file size, reserved, where the pixels start
+    word(40, 4), word(2, 4), word(2, 4), word(1, 2), word(24, 2), word(0, 4), word(16, 4), word(2835, 4), word(2835, 4),
+        word(0, 4), word(0, 4);
+    return bytes + std::string(16, '\x60');  // two rows of two pixels, each row padded to 8 bytes
+  }
+  static std::string aircraft(int engines) {
+    std::string text = "[GeneralEngineData]\r\nengine_type=0\r\n";
+    for (int i = 0; i < engines; ++i) text += "Engine." + std::to_string(i) + "=-2.0, 0, 0\r\n";
+    return text + "[fuel]\r\nLeftMain=-3, -8, 1, 26.0, 0.5\r\n";
+  }
+  int engines() { return live_->with_session([](host::Session& s) { return s.aircraft().spec().engines; }); }
+
+  std::filesystem::path folder_;
+  std::unique_ptr<host::serve::LivePanel> live_;
+};
+
+// A file the panel names that failed to load (or went away) is still
+// watched: putting a good one in its place loads it.
+TEST_F(ServeWatch, AFileThatFailedIsWatchedUntilAGoodOneIsBack) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::optional<std::string> bad, good;
+    std::function<bool()> loaded_good;
+  };
+  const Case cases[] = {
+      {"module", "gauges/switchbank.gau", "not a module", module_bytes(),
+       [this] { return live_->gauges().size() == 1; }},
+      {"background", "panel/face.bmp", "not a picture", bitmap(),
+       [this] { return live_->status().warnings.empty(); }},
+      {"aircraft.cfg", "aircraft.cfg", std::nullopt, aircraft(2), [this] { return engines() == 2; }},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    start();
+    ASSERT_TRUE(live_->status().warnings.empty() && live_->gauges().size() == 1 && engines() == 1) << "as written";
+    replace(c.file, c.bad);
+    look();
+    EXPECT_FALSE(c.loaded_good()) << c.what << ": the broken file was not loaded";
+    replace(c.file, c.good);
+    look();
+    EXPECT_TRUE(c.loaded_good()) << c.what << ": the good file put back was not loaded";
+    live_.reset();
+  }
+}
+
+// A FIFO where the panel file or the aircraft.cfg given was is never opened:
+// opening it would block until some program writes it. The panel stays as
+// it was, and the page says why.
+TEST_F(ServeWatch, AFifoInPlaceOfAFileIsRefusedUnread) {
+  struct Case {
+    const char* what;
+    const char* file;
+  };
+  for (const Case& c : {Case{"panel file", "panel/panel.cfg"}, Case{"aircraft.cfg given", "aircraft.cfg"}}) {
+    SetUp();
+    start(path("aircraft.cfg"));
+    const std::string fifo = path(c.file) + ".fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::rename(fifo, path(c.file));
+    // Should the watcher open it after all, a writer lets it go on after a while.
+    std::atomic<bool> looked = false;
+    std::thread unblock([&] {
+      for (int i = 0; i < 1000 && !looked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (looked) return;
+      const int fd = ::open(path(c.file).c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    });
+    look();
+    looked = true;
+    unblock.join();
+    EXPECT_NE(live_->status().error.find(path(c.file) + ": a FIFO, not a regular file"), std::string::npos)
+        << c.what << ": " << live_->status().error;
+    EXPECT_EQ(live_->gauges().size(), 1u) << c.what << ": the panel as it was";
+    live_.reset();
+  }
+  // Nor is one read when serving starts.
+  SetUp();
+  ASSERT_EQ(mkfifo(path("given.cfg").c_str(), 0600), 0);
+  EXPECT_THROW(start(path("given.cfg")), host::PanelError);
+}
+
+}  // namespace
