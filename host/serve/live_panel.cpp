@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "panel/window_choice.h"
 #include "server_threads.h"
 
 namespace host::serve {
@@ -28,6 +29,7 @@ LivePanel::LivePanel(const std::string& gauges_dir, const std::string& panel_pat
   refuse_irregular(named, FileKind::Aircraft);
   last_good_ = config;
   session_.load_panel_config(std::move(config), {false, options_.aircraft}, warnings);
+  open_popups_when_nothing_shows(warnings);
   renderer_ = std::make_unique<Renderer>();
   renderer_->set_screen(options_.screen);
   status_.version = 1;
@@ -35,6 +37,21 @@ LivePanel::LivePanel(const std::string& gauges_dir, const std::string& panel_pat
   watch_loaded_locked(std::move(named), true, true, {});
   session_.aircraft().go_live();
   tick_locked();
+}
+
+// A panel whose 2D windows are all popups opens on every one of them, as
+// render draws it, rather than on an empty picture; the page can untick them.
+void LivePanel::open_popups_when_nothing_shows(std::ostream& warnings) {
+  if (!session_.panel()) return;
+  try {
+    const WindowChoice choice = choose_windows(*session_.panel(), {});
+    if (choice.note.empty() || choice.windows.empty()) return;
+    for (int window : choice.windows) session_.set_window_visible(size_t(window), true);
+    warnings << "panelhost serve: no window is visible at load: showing the " << choice.windows.size()
+             << " hidden ones (the page's window boxes hide them)\n";
+  } catch (const PanelError&) {
+    // Nothing to draw at all: the page shows the panel's warnings.
+  }
 }
 
 LivePanel::~LivePanel() {

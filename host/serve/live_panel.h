@@ -220,6 +220,7 @@ class LivePanel {
   RecordedScript stop_recording();
 
  private:
+  void open_popups_when_nothing_shows(std::ostream& warnings);
   void run_clock();
   void run_watcher();
   void run_waker();

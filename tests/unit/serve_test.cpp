@@ -828,4 +828,22 @@ TEST_F(ServeWatch, AFifoInPlaceOfAFileIsRefusedUnread) {
   EXPECT_THROW(start(path("given.cfg")), host::PanelError);
 }
 
+// A panel of popups only opens on all of them, as render draws it, not on an
+// empty picture; windows after the gap in the numbering stay out.
+TEST(ServeOpening, APanelOfPopupsOnlyOpensOnEveryPopup) {
+  std::ostringstream warnings;
+  host::serve::LivePanelOptions options;
+  options.watch_period = std::chrono::milliseconds(0);
+  host::serve::LivePanel panel(GAUGES_DIR, TEST_DATA_DIR "/aircraft/airplanes/Heron 2/Panel.IFR/Panel.CFG", false,
+                               warnings, options);
+  std::vector<int> shown;
+  for (const host::serve::WindowInfo& window : panel.windows()) {
+    if (window.visible) shown.push_back(window.index);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{0, 1, 2}));
+  EXPECT_NE(warnings.str().find("no window is visible at load: showing the 3 hidden ones"), std::string::npos)
+      << warnings.str();
+  EXPECT_GT(panel.frame().width, 1);
+}
+
 }  // namespace
