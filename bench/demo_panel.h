@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "allocation_counter.h"
-#include "session.h"
+#include "runtime/session.h"
 
 namespace bench {
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <map>
 
-#include "file_reading.h"
+#include "util/file_reading.h"
 #include "panel/cfg_text.h"
 #include "panel/windows_path.h"
-#include "printable.h"
+#include "util/printable.h"
 
 namespace host {
 

@@ -12,8 +12,8 @@
 
 #include "aircraft/aircraft_config.h"
 #include "aircraft/aircraft_variables.h"
-#include "panel_host.h"
-#include "variables.h"
+#include "runtime/panel_host.h"
+#include "runtime/variables.h"
 
 namespace host {
 

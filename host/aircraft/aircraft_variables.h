@@ -10,10 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "calculator.h"
-#include "named_variables.h"
-#include "panel_host.h"
-#include "recent_names.h"
+#include "aircraft/calculator.h"
+#include "runtime/named_variables.h"
+#include "runtime/panel_host.h"
+#include "runtime/recent_names.h"
 
 namespace host {
 

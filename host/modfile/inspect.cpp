@@ -7,7 +7,7 @@
 
 #include "dib.h"
 #include "gauge_guide.h"
-#include "printable.h"
+#include "util/printable.h"
 #include "module_file.h"
 #include "version_info.h"
 

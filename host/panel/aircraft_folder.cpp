@@ -4,11 +4,11 @@
 #include <map>
 
 #include "aircraft/aircraft_config.h"
-#include "file_reading.h"
+#include "util/file_reading.h"
 #include "panel/cfg_text.h"
 #include "panel/panel_config.h"
 #include "panel/windows_path.h"
-#include "printable.h"
+#include "util/printable.h"
 
 namespace host {
 

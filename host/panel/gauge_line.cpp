@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "panel/cfg_text.h"
-#include "printable.h"
+#include "util/printable.h"
 
 namespace host {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "session.h"
+#include "runtime/session.h"
 
 namespace host {
 

@@ -10,8 +10,8 @@
 #include <map>
 #include <sstream>
 
-#include "file_reading.h"
-#include "nearest_name.h"
+#include "util/file_reading.h"
+#include "util/nearest_name.h"
 #include "panel/cfg_text.h"
 
 namespace host {

@@ -16,8 +16,8 @@
 #include <optional>
 #include <thread>
 
-#include "file_reading.h"
-#include "output_file.h"
+#include "util/file_reading.h"
+#include "util/output_file.h"
 #include "panel/cfg_text.h"
 
 namespace host {

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "file_reading.h"
+#include "util/file_reading.h"
 #include "modfile/byte_reader.h"
 #include "modfile/dib.h"
 #include "panel/windows_path.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "panel/cfg_text.h"
-#include "printable.h"
+#include "util/printable.h"
 
 namespace host {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "mouse.h"
-#include "output_file.h"
+#include "runtime/mouse.h"
+#include "util/output_file.h"
 
 namespace host {
 

@@ -12,7 +12,7 @@
 
 #include "module_art.h"
 #include "panel_layout.h"
-#include "session.h"
+#include "runtime/session.h"
 
 namespace host {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "printable.h"
+#include "util/printable.h"
 
 namespace host::script {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "file_reading.h"
-#include "output_file.h"
+#include "util/file_reading.h"
+#include "util/output_file.h"
 #include "render/picture_compare.h"
 
 namespace host::script {

@@ -16,7 +16,7 @@ inline constexpr int kDefaultPictureTolerance = 8;
 
 #ifndef PANELHOST_NO_DRAWING
 #include "render/renderer.h"
-#include "session.h"
+#include "runtime/session.h"
 
 namespace host::script {
 

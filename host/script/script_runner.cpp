@@ -13,11 +13,11 @@
 #include "render/renderer.h"
 #endif
 #include "picture_expectation.h"
-#include "file_reading.h"
-#include "nearest_name.h"
-#include "output_file.h"
-#include "printable.h"
-#include "session.h"
+#include "util/file_reading.h"
+#include "util/nearest_name.h"
+#include "util/output_file.h"
+#include "util/printable.h"
+#include "runtime/session.h"
 #include "script_lexer.h"
 
 namespace host::script {

@@ -23,7 +23,7 @@
 #include "file_watch.h"
 #include "panel/panel_writer.h"
 #include "render/renderer.h"
-#include "session.h"
+#include "runtime/session.h"
 #include "session_recorder.h"
 
 namespace host::serve {

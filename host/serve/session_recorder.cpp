@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "output_file.h"
-#include "panel_host.h"
+#include "util/output_file.h"
+#include "runtime/panel_host.h"
 
 namespace host::serve {
 

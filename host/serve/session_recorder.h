@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "variables.h"
+#include "runtime/variables.h"
 
 namespace host {
 class PanelHost;

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string_view>
 
-#include "calculator.h"
+#include "aircraft/calculator.h"
 
 namespace {
 double awkward_value(size_t seed) {

@@ -14,8 +14,8 @@
 
 #include "allocation_counter.h"
 #include "lighting.h"
-#include "module_code.h"
-#include "session.h"
+#include "loader/module_code.h"
+#include "runtime/session.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "module_code.h"
+#include "loader/module_code.h"
 
 namespace allocation_counter {
 namespace {

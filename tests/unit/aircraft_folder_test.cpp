@@ -8,8 +8,8 @@
 
 #include "aircraft/aircraft_config.h"
 #include "aircraft_folder.h"
-#include "cli.h"
-#include "session.h"
+#include "cli/cli.h"
+#include "runtime/session.h"
 
 namespace {
 

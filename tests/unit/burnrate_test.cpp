@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "panel_host.h"
+#include "runtime/panel_host.h"
 
 namespace {
 

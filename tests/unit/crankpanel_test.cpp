@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "panel_host.h"
+#include "runtime/panel_host.h"
 #include "start_switch_events.h"
 
 namespace {

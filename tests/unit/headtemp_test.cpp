@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "panel_host.h"
+#include "runtime/panel_host.h"
 #include "tooltip_expectations.h"
 
 namespace {

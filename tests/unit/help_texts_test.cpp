@@ -1,4 +1,4 @@
-#include "help_texts.h"
+#include "runtime/help_texts.h"
 
 #include <gtest/gtest.h>
 

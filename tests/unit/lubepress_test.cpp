@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "panel_host.h"
+#include "runtime/panel_host.h"
 #include "tooltip_expectations.h"
 
 namespace {

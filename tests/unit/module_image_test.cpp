@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "module_loader.h"
+#include "loader/module_loader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "nearest_name.h"
+#include "util/nearest_name.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include <functional>
 #include <thread>
 
-#include "file_reading.h"
-#include "printable.h"
+#include "util/file_reading.h"
+#include "util/printable.h"
 #include "scratch_folder.h"
 #include "script/script_lexer.h"
 

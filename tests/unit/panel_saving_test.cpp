@@ -10,8 +10,8 @@
 #include <future>
 #include <sstream>
 
-#include "cli.h"
-#include "output_file.h"
+#include "cli/cli.h"
+#include "util/output_file.h"
 #include "panel/panel_config.h"
 #include "panel/panel_writer.h"
 #include "scratch_folder.h"

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "aircraft_folder.h"
-#include "cli.h"
+#include "cli/cli.h"
 #include "picture.h"
-#include "session.h"
+#include "runtime/session.h"
 
 namespace {
 

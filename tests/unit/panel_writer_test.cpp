@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli.h"
+#include "cli/cli.h"
 #include "panel/panel_config.h"
 #include "scratch_folder.h"
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "module_loader.h"
-#include "panel_host.h"
+#include "loader/module_loader.h"
+#include "runtime/panel_host.h"
 
 namespace {
 

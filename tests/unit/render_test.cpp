@@ -9,7 +9,7 @@
 
 #include "picture.h"
 #include "render/renderer.h"
-#include "session.h"
+#include "runtime/session.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "output_file.h"
+#include "util/output_file.h"
 #include "serve/json_text.h"
 #include "serve/live_panel.h"
 #include "serve/panel_server.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "aircraft/aircraft_variables.h"
-#include "panel_host.h"
+#include "runtime/panel_host.h"
 
 namespace host {
 [[maybe_unused]] static void PrintTo(const KeyEvent& e, std::ostream* os) { *os << e.id << ":" << e.value; }

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "panel_host.h"
+#include "runtime/panel_host.h"
 #include "tooltip_expectations.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "aircraft/aircraft_variables.h"
-#include "panel_host.h"
+#include "runtime/panel_host.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "panel_host.h"
+#include "runtime/panel_host.h"
 
 namespace host {
 [[maybe_unused]] static void PrintTo(const KeyEvent& e, std::ostream* os) { *os << e.id << ":" << e.value; }

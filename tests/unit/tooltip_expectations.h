@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "panel_host.h"
+#include "runtime/panel_host.h"
 
 // help 0: no tooltip at (x, y); otherwise the host's help text for that identifier.
 inline void expect_help_tooltip(host::PanelHost& host, host::GaugeInstance& gauge, int x, int y, uint32_t help) {

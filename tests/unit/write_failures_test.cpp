@@ -11,8 +11,8 @@
 #include <set>
 #include <sstream>
 
-#include "cli.h"
-#include "output_file.h"
+#include "cli/cli.h"
+#include "util/output_file.h"
 #include "scratch_folder.h"
 #include "serve/live_panel.h"
 

@@ -1,4 +1,4 @@
-#include "panel_host.h"
+#include "runtime/panel_host.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,13 +6,13 @@
 #include <cstring>
 #include <tuple>
 
-#include "help_texts.h"
-#include "module_code.h"
-#include "mouse.h"
-#include "nearest_name.h"
+#include "runtime/help_texts.h"
+#include "loader/module_code.h"
+#include "runtime/mouse.h"
+#include "util/nearest_name.h"
 #include "panel/windows_path.h"
-#include "printable.h"
-#include "tooltip_format.h"
+#include "util/printable.h"
+#include "runtime/tooltip_format.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "mouse.h"
+#include "runtime/mouse.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "file_reading.h"
+#include "util/file_reading.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "printable.h"
+#include "util/printable.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "module_loader.h"
+#include "loader/module_loader.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -10,7 +10,7 @@
 
 #include "modfile/dib.h"
 #include "modfile/module_file.h"
-#include "module_code.h"
+#include "loader/module_code.h"
 
 namespace host {
 

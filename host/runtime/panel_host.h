@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "calibration.h"
-#include "module_loader.h"
-#include "named_variables.h"
-#include "printable.h"
-#include "variables.h"
+#include "runtime/calibration.h"
+#include "loader/module_loader.h"
+#include "runtime/named_variables.h"
+#include "util/printable.h"
+#include "runtime/variables.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "calculator.h"
+#include "aircraft/calculator.h"
 
 #include <array>
 #include <charconv>

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "gauge_records.h"
-#include "pe_loader.h"
-#include "recent_names.h"
+#include "loader/pe_loader.h"
+#include "runtime/recent_names.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "cli_options.h"
+#include "cli/cli_options.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <ostream>
 
-#include "nearest_name.h"
-#include "output_file.h"
+#include "util/nearest_name.h"
+#include "util/output_file.h"
 
 namespace host::cli {
 

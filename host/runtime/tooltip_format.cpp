@@ -1,4 +1,4 @@
-#include "tooltip_format.h"
+#include "runtime/tooltip_format.h"
 
 #include <climits>
 #include <cmath>

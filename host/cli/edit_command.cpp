@@ -1,4 +1,4 @@
-#include "edit_command.h"
+#include "cli/edit_command.h"
 
 #include <algorithm>
 #include <ostream>
@@ -7,7 +7,7 @@
 #include "panel/aircraft_folder.h"
 #include "panel/panel_check.h"
 #include "panel/panel_writer.h"
-#include "session.h"
+#include "runtime/session.h"
 
 namespace host {
 namespace {

@@ -1,4 +1,4 @@
-#include "calibration.h"
+#include "runtime/calibration.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "printable.h"
+#include "util/printable.h"
 
 #include <cstdint>
 #include <cstdio>

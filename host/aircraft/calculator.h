@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "recent_names.h"
+#include "runtime/recent_names.h"
 
 namespace host {
 

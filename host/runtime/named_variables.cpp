@@ -1,4 +1,4 @@
-#include "named_variables.h"
+#include "runtime/named_variables.h"
 
 namespace host {
 

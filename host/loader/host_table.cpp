@@ -2,8 +2,8 @@
 // without a context, so each entry forwards to the active host.
 #include <string_view>
 
-#include "module_code.h"
-#include "panel_host.h"
+#include "loader/module_code.h"
+#include "runtime/panel_host.h"
 
 namespace host {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "cli/cli.h"
 
 #include <unistd.h>
 
@@ -9,11 +9,11 @@
 #include <ostream>
 #include <sstream>
 
-#include "cli_options.h"
-#include "edit_command.h"
+#include "cli/cli_options.h"
+#include "cli/edit_command.h"
 #include "modfile/inspect.h"
-#include "nearest_name.h"
-#include "output_file.h"
+#include "util/nearest_name.h"
+#include "util/output_file.h"
 #include "panel/aircraft_folder.h"
 #include "panel/panel_check.h"
 #include "panel/window_choice.h"
@@ -23,7 +23,7 @@
 #endif
 #include "script/junit_report.h"
 #include "script/script_runner.h"
-#include "session.h"
+#include "runtime/session.h"
 
 namespace host::cli {
 

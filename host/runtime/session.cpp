@@ -1,11 +1,11 @@
-#include "session.h"
+#include "runtime/session.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
 
-#include "printable.h"
+#include "util/printable.h"
 
 namespace host {
 

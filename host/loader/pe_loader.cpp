@@ -1,4 +1,4 @@
-#include "pe_loader.h"
+#include "loader/pe_loader.h"
 
 #if defined(__i386__) && defined(__linux__)
 
@@ -18,8 +18,8 @@
 
 #include <algorithm>
 
-#include "module_code.h"
-#include "module_loader.h"
+#include "loader/module_code.h"
+#include "loader/module_loader.h"
 #include "modfile/byte_reader.h"
 #include "modfile/module_file.h"
 
@@ -532,7 +532,7 @@ void* PeModule::find_export(const std::string& name) const {
 
 #else
 
-#include "module_loader.h"
+#include "loader/module_loader.h"
 
 namespace host {
 std::unique_ptr<PeModule> PeModule::load(const std::string& path) {

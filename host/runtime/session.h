@@ -15,7 +15,7 @@
 #include "panel/panel_config.h"
 #include "panel/window_background.h"
 #include "panel/window_geometry.h"
-#include "panel_host.h"
+#include "runtime/panel_host.h"
 
 namespace host {
 
