@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "runtime/mouse.h"
 #include "util/output_file.h"
@@ -48,6 +49,7 @@ void outline_mouse(cairo_t* cr, const GaugeInstance& gauge) {
 }  // namespace
 
 Renderer::~Renderer() {
+  forget_scaled_backgrounds();
   for (auto& [path, looks] : backgrounds_) {
     if (looks.day) cairo_surface_destroy(looks.day);
     if (looks.night) cairo_surface_destroy(looks.night);
@@ -71,12 +73,14 @@ void Renderer::use_tints(const Session& session) {
   }
   if (tints == tints_) return;
   tints_ = tints;
+  ++art_generation_;
   art_.clear();
   for (auto& [path, looks] : backgrounds_) {
     if (looks.day) cairo_surface_destroy(looks.day);
     if (looks.night) cairo_surface_destroy(looks.night);
   }
   backgrounds_.clear();
+  forget_scaled_backgrounds();
 }
 
 // The window's bitmap over its whole rectangle; at night its own night
@@ -102,15 +106,51 @@ void Renderer::draw_background(cairo_t* cr, const LaidOutWindow& window, const R
   }
   cairo_surface_t* surface = options.night ? looks.night : looks.day;
   if (!surface) return;
-  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
-  if (width <= 0 || height <= 0) return;
+  cairo_surface_t* target = cairo_get_target(cr);
+  const PixelRect at = pixels_touched(window.rect, options.scale, cairo_image_surface_get_width(target),
+                                      cairo_image_surface_get_height(target));
+  if (at.empty()) return;
+  // Copied at a whole-pixel offset, never resampled here: a part of the
+  // picture drawn again gets exactly the pixels the whole picture has.
   cairo_save(cr);
-  cairo_translate(cr, window.rect.x, window.rect.y);
-  cairo_scale(cr, window.rect.width / width, window.rect.height / height);
-  cairo_set_source_surface(cr, surface, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_identity_matrix(cr);
+  cairo_set_source_surface(cr, scaled_background(window, surface, options, at), at.x, at.y);
   cairo_paint(cr);
   cairo_restore(cr);
+}
+
+// The window's picture stretched over the window's pixels once, and kept
+// while the window stays where it is.
+cairo_surface_t* Renderer::scaled_background(const LaidOutWindow& window, cairo_surface_t* picture,
+                                             const RenderOptions& options, const PixelRect& at) {
+  ScaledBackground& kept = scaled_backgrounds_[{window.index, options.night}];
+  if (kept.surface && kept.from == picture && kept.rect == std::array{window.rect.x, window.rect.y, window.rect.width,
+                                                                      window.rect.height, options.scale} &&
+      kept.at == at) {
+    return kept.surface;
+  }
+  if (kept.surface) cairo_surface_destroy(kept.surface);
+  kept = {picture, {window.rect.x, window.rect.y, window.rect.width, window.rect.height, options.scale}, at,
+          cairo_image_surface_create(CAIRO_FORMAT_ARGB32, at.width, at.height)};
+  const int width = cairo_image_surface_get_width(picture), height = cairo_image_surface_get_height(picture);
+  if (width <= 0 || height <= 0) return kept.surface;
+  cairo_t* cr = cairo_create(kept.surface);
+  cairo_translate(cr, -at.x, -at.y);
+  cairo_scale(cr, options.scale, options.scale);
+  cairo_translate(cr, window.rect.x, window.rect.y);
+  cairo_scale(cr, window.rect.width / width, window.rect.height / height);
+  cairo_set_source_surface(cr, picture, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return kept.surface;
+}
+
+void Renderer::forget_scaled_backgrounds() {
+  for (auto& [window, kept] : scaled_backgrounds_) {
+    if (kept.surface) cairo_surface_destroy(kept.surface);
+  }
+  scaled_backgrounds_.clear();
 }
 
 std::pair<int, int> Renderer::native_size(const GaugeInstance& gauge) {
@@ -151,9 +191,21 @@ void Renderer::draw_gauge(cairo_t* cr, const GaugeInstance& gauge, double x, dou
   cairo_restore(cr);
 }
 
-void Renderer::draw_layout(cairo_t* cr, const PanelLayout& layout, const RenderOptions& options) {
+namespace {
+// Whether what is drawn over `rect` (layout units) reaches any of `parts`.
+bool reaches(const LayoutRect& rect, double scale, std::span<const PixelRect> parts) {
+  if (parts.empty()) return true;
+  const PixelRect touched = pixels_touched(rect, scale, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+  return std::any_of(parts.begin(), parts.end(), [&](const PixelRect& part) { return part.overlaps(touched); });
+}
+}  // namespace
+
+void Renderer::draw_layout(cairo_t* cr, const PanelLayout& layout, const RenderOptions& options,
+                           std::span<const PixelRect> only) {
   const Tints::Rgb fill = options.night ? tints_.night_fill : tints_.day;
+  const double scale = options.scale;
   for (const LaidOutWindow& window : layout.windows) {
+    if (!reaches(window.rect, scale, only)) continue;
     cairo_save(cr);
     cairo_rectangle(cr, window.rect.x, window.rect.y, window.rect.width, window.rect.height);
     cairo_clip(cr);
@@ -161,10 +213,10 @@ void Renderer::draw_layout(cairo_t* cr, const PanelLayout& layout, const RenderO
     cairo_paint(cr);
     if (window.picture) draw_background(cr, window, options);
     for (const LaidOutGauge& g : window.gauges) {
-      draw_gauge(cr, *g.gauge, g.rect.x, g.rect.y, g.rect.width, g.rect.height, options);
+      if (reaches(g.rect, scale, only)) draw_gauge(cr, *g.gauge, g.rect.x, g.rect.y, g.rect.width, g.rect.height, options);
     }
     for (const LaidOutMissing& m : window.missing) {
-      draw_missing(cr, m.rect.x, m.rect.y, m.rect.width, m.rect.height, (m.missing->html ? "html gauge: " : "missing: ") + m.missing->what);
+      if (reaches(m.rect, scale, only)) draw_missing(cr, m.rect.x, m.rect.y, m.rect.width, m.rect.height, (m.missing->html ? "html gauge: " : "missing: ") + m.missing->what);
     }
     cairo_restore(cr);
   }
@@ -176,34 +228,45 @@ const PanelLayout& Renderer::layout(Session& session) {
   return layout_;
 }
 
-cairo_surface_t* Renderer::draw_session(Session& session, const RenderOptions& options) {
-  const PanelLayout& laid_out = layout(session);
-  const double width_px = std::ceil(laid_out.width * options.scale), height_px = std::ceil(laid_out.height * options.scale);
+std::pair<int, int> Renderer::picture_size(const PanelLayout& layout, double scale) {
+  const double width_px = std::ceil(layout.width * scale), height_px = std::ceil(layout.height * scale);
   if (!(width_px <= kMaxPictureSide && height_px <= kMaxPictureSide)) {
     char size[64];
     std::snprintf(size, sizeof size, "%.0f x %.0f", width_px, height_px);
     throw HostError(std::string("the picture would be ") + size + " pixels, more than " +
                     std::to_string(kMaxPictureSide) + " a side; draw fewer windows or at a smaller scale");
   }
-  const int width = std::max(1, int(width_px));
-  const int height = std::max(1, int(height_px));
+  return {std::max(1, int(width_px)), std::max(1, int(height_px))};
+}
+
+cairo_surface_t* Renderer::draw_session(Session& session, const RenderOptions& options) {
+  const auto [width, height] = picture_size(layout(session), options.scale);
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   draw_session_into(image, session, options);
   return image;
 }
 
-void Renderer::draw_session_into(cairo_surface_t* image, Session& session, const RenderOptions& options,
-                                 const std::optional<LayoutRect>& clip) {
+void Renderer::draw_session_into(cairo_surface_t* image, Session& session, const RenderOptions& options) {
   const PanelLayout& laid_out = layout(session);
   cairo_t* cr = cairo_create(image);
   cairo_scale(cr, options.scale, options.scale);
-  if (clip) {
-    cairo_rectangle(cr, clip->x, clip->y, clip->width, clip->height);
-    cairo_clip(cr);
-  }
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);
   draw_layout(cr, laid_out, options);
+  cairo_destroy(cr);
+}
+
+void Renderer::draw_parts_into(cairo_surface_t* image, const PanelLayout& layout, const RenderOptions& options,
+                               std::span<const PixelRect> parts) {
+  if (parts.empty()) return;
+  cairo_t* cr = cairo_create(image);
+  // Whole pixels, set before the scale: the clip is exact, with no edge blended.
+  for (const PixelRect& part : parts) cairo_rectangle(cr, part.x, part.y, part.width, part.height);
+  cairo_clip(cr);
+  cairo_scale(cr, options.scale, options.scale);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  draw_layout(cr, layout, options, parts);
   cairo_destroy(cr);
 }
 

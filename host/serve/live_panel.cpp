@@ -54,10 +54,7 @@ void LivePanel::open_popups_when_nothing_shows(std::ostream& warnings) {
   }
 }
 
-LivePanel::~LivePanel() {
-  stop();
-  if (surface_) cairo_surface_destroy(surface_);
-}
+LivePanel::~LivePanel() { stop(); }
 
 void LivePanel::start() {
   {
@@ -332,24 +329,25 @@ const LaidOutGauge* LivePanel::gauge_at_locked(double x, double y, PointerResult
 }
 
 // A switch flips on the click, not with the next update: the clicked gauge
-// is updated and the picture drawn again at once.
-void LivePanel::answered_locked(const LaidOutGauge& hit, bool answered) {
-  if (answered) {
-    // A script's click waits for the next update: while recording, so does the
-    // live panel, or two clicks between updates would not replay alike.
-    if (!recorder_.recording()) session_.host().update(*hit.gauge);
-    const LayoutRect r = hit.rect;
-    if (damage_) {
-      const double right = std::max(damage_->x + damage_->width, r.x + r.width);
-      const double bottom = std::max(damage_->y + damage_->height, r.y + r.height);
-      damage_->x = std::min(damage_->x, r.x), damage_->y = std::min(damage_->y, r.y);
-      damage_->width = right - damage_->x, damage_->height = bottom - damage_->y;
-    } else {
-      damage_ = r;
+// is updated and drawn again at once.
+void LivePanel::update_clicked_locked(const LaidOutGauge& hit) {
+  // A script's click waits for the next update: while recording, so does the
+  // live panel, or two clicks between updates would not replay alike.
+  if (!recorder_.recording()) session_.host().update(*hit.gauge);
+  // Drawn again even when the update changed nothing it records: the click
+  // itself may have. Many clicks with no picture asked for are one rectangle.
+  LayoutRect clicked = hit.rect;
+  if (clicked_since_drawn_.size() >= Damage::kMostRects) {
+    for (const LayoutRect& r : clicked_since_drawn_) {
+      const double right = std::max(clicked.x + clicked.width, r.x + r.width);
+      const double bottom = std::max(clicked.y + clicked.height, r.y + r.height);
+      clicked.x = std::min(clicked.x, r.x), clicked.y = std::min(clicked.y, r.y);
+      clicked.width = right - clicked.x, clicked.height = bottom - clicked.y;
     }
-    changed_locked();
+    clicked_since_drawn_.clear();
   }
-  harvest_events_locked();
+  clicked_since_drawn_.push_back(clicked);
+  changed_locked();
 }
 
 PointerResult LivePanel::click(double x, double y, bool right_button) {
@@ -358,8 +356,11 @@ PointerResult LivePanel::click(double x, double y, bool right_button) {
   if (const LaidOutGauge* hit = gauge_at_locked(x, y, result)) {
     result.answered = session_.host().click(*hit->gauge, result.gauge_x, result.gauge_y,
                                             right_button ? MOUSE_RIGHTSINGLE : MOUSE_LEFTSINGLE);
-    if (result.answered) recorder_.click(*result.gauge, result.gauge_x, result.gauge_y, right_button);
-    answered_locked(*hit, result.answered);
+    if (result.answered) {
+      recorder_.click(*result.gauge, result.gauge_x, result.gauge_y, right_button);
+      update_clicked_locked(*hit);
+    }
+    harvest_events_locked();
   }
   return result;
 }
@@ -375,7 +376,8 @@ PointerResult LivePanel::press(double x, double y) {
     if (result.answered) recorder_.press(*result.gauge, result.gauge_x, result.gauge_y);
     press_held_ = true;
     press_renewed_ = std::chrono::steady_clock::now();
-    answered_locked(*hit, result.answered);
+    if (result.answered) update_clicked_locked(*hit);
+    harvest_events_locked();
   }
   return result;
 }

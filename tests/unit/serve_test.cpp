@@ -194,19 +194,19 @@ TEST_F(Serve, ThePictureIsAPngAndANewFrameOnlyWhenItChanges) {
   // running engine burns fuel every update) and let the needles come to rest:
   // then later updates draw the same pixels.
   panel_->with_session([](host::Session& s) { s.aircraft().go_static(); });
-  uint64_t frame = panel_->frame().frame;
+  uint64_t frame = panel_->frame().number;
   for (int tries = 0; tries < 300; ++tries) {
     wait_ticks(2);
-    const uint64_t now = panel_->frame().frame;
+    const uint64_t now = panel_->frame().number;
     if (now == frame) break;
     frame = now;
   }
   wait_ticks(2);
-  EXPECT_EQ(panel_->frame().frame, frame) << "later updates, same pixels";
+  EXPECT_EQ(panel_->frame().number, frame) << "later updates, same pixels";
   EXPECT_EQ(get("/panel.png?after=" + std::to_string(frame)), 204) << "nothing new to send";
   EXPECT_EQ(get("/panel.png?after=" + std::to_string(frame - 1)), 200);
   panel_->set_night(true);
-  EXPECT_GT(panel_->frame().frame, frame);
+  EXPECT_GT(panel_->frame().number, frame);
   panel_->set_night(false);
   panel_->with_session([](host::Session& s) { s.aircraft().go_live(); });
 }
