@@ -133,6 +133,7 @@ const KeptPicture::Drawn& KeptPicture::draw(Renderer& renderer, Session& session
     looks_drawn_ = looks_now;
     drawn_.whole = true;
     drawn_.changed.push_back(all);
+    drawn_.drawn_pixels = all.area();
     return drawn_;
   }
   damage_.clear();
@@ -194,6 +195,7 @@ void KeptPicture::draw_damage(Renderer& renderer, const PanelLayout& layout, con
   }
   renderer.draw_parts_into(image_, layout, options, damage_.rects());
   cairo_surface_flush(image_);
+  drawn_.drawn_pixels = damage_.area();
   kept = before_.data();
   for (const PixelRect& rect : damage_.rects()) {
     const PixelRect changed = changed_within(kept, pixels, stride, rect);

@@ -42,6 +42,7 @@ class KeptPicture {
   struct Drawn {
     bool whole = false;              // drawn anew from nothing (a first picture, a new size)
     std::vector<PixelRect> changed;  // where pixels differ from the picture before; empty: none
+    int64_t drawn_pixels = 0;        // how many were drawn again
   };
   // Draws what changed since the last draw, and `also` (layout units, e.g. a
   // gauge a click changed between updates). Throws HostError when the
