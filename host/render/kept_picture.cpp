@@ -1,5 +1,6 @@
 #include "kept_picture.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -131,6 +132,7 @@ const KeptPicture::Drawn& KeptPicture::draw(Renderer& renderer, Session& session
     cairo_surface_flush(image_);
     layout_signature_.swap(next_signature_);
     looks_drawn_ = looks_now;
+    drawn_elements_.clear();
     drawn_.whole = true;
     drawn_.changed.push_back(all);
     drawn_.drawn_pixels = all.area();
@@ -140,16 +142,36 @@ const KeptPicture::Drawn& KeptPicture::draw(Renderer& renderer, Session& session
   if (looks_now != looks_drawn_) {
     for (const LaidOutWindow& window : layout.windows) {
       for (const LaidOutGauge& g : window.gauges) {
-        if (g.gauge->look_changed > looks_drawn_) damage_.add(pixels_touched(g.rect, options.scale, width, height));
+        if (g.gauge->look_changed > looks_drawn_) damage_changed_elements(renderer, g, options.scale, width, height);
       }
     }
   }
   for (const LayoutRect& rect : also) damage_.add(pixels_touched(rect, options.scale, width, height));
   looks_drawn_ = looks_now;
   if (damage_.empty()) return drawn_;
-  take_in_whole(layout, options.scale, width, height);
+  take_in_whole(renderer, layout, options, width, height);
   draw_damage(renderer, layout, options);
   return drawn_;
+}
+
+// Where the changed elements were and are now; a gauge met for the first
+// time since the whole picture was drawn, all of it.
+void KeptPicture::damage_changed_elements(Renderer& renderer, const LaidOutGauge& g, double scale, int width, int height) {
+  std::vector<DrawnElement>& drawn = drawn_elements_[g.gauge];
+  const std::vector<ElementState>& elements = g.gauge->elements;
+  const bool known = drawn.size() == elements.size();
+  if (!known) {
+    damage_.add(pixels_touched(g.rect, scale, width, height));
+    drawn.resize(elements.size());
+  }
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const ElementLook look = look_of(elements[i]);
+    if (known && look == drawn[i].look) continue;
+    const PixelRect now = renderer.element_pixels(*g.gauge, i, g.rect, scale);
+    damage_.add(drawn[i].at);
+    damage_.add(now);
+    drawn[i] = {look, now};
+  }
 }
 
 namespace {
@@ -159,25 +181,40 @@ bool inside(const PixelRect& inner, const PixelRect& outer) {
 }
 }  // namespace
 
-// cairo resamples a bitmap with a transform fitted to the part it draws, so a
-// gauge drawn only in part could differ from the whole picture in the last
-// bit: whatever the damage reaches is drawn again whole, in one rectangle.
-void KeptPicture::take_in_whole(const PanelLayout& layout, double scale, int width, int height) {
-  const auto take_in = [&](const LayoutRect& rect) {
-    const PixelRect pixels = pixels_touched(rect, scale, width, height);
-    bool reached = false;
+// Everything else is copied at whole pixels and comes out the same whatever
+// part is drawn, but a needle is turned and resampled as it is drawn, and
+// cairo fits that arithmetic to the part drawn: a needle the damage reaches
+// is drawn again whole, in one rectangle, or its pixels could differ in the
+// last bit from the whole picture's. So are the outlines of mouse
+// rectangles, where they are drawn: a gauge they outline is drawn whole.
+void KeptPicture::take_in_whole(Renderer& renderer, const PanelLayout& layout, const RenderOptions& options, int width,
+                                int height) {
+  const double scale = options.scale;
+  const auto reached = [this](const PixelRect& rect) {
+    return std::any_of(damage_.rects().begin(), damage_.rects().end(), [&](const PixelRect& d) { return d.overlaps(rect); });
+  };
+  const auto take_in = [&](const PixelRect& rect) {
     for (const PixelRect& damaged : damage_.rects()) {
-      if (inside(pixels, damaged)) return false;
-      reached = reached || damaged.overlaps(pixels);
+      if (inside(rect, damaged)) return false;
     }
-    if (reached) damage_.add(pixels);
-    return reached;
+    if (!reached(rect)) return false;
+    damage_.add(rect);
+    return true;
   };
   for (bool grew = true; grew;) {
     grew = false;
     for (const LaidOutWindow& window : layout.windows) {
-      for (const LaidOutGauge& g : window.gauges) grew = take_in(g.rect) || grew;
-      for (const LaidOutMissing& m : window.missing) grew = take_in(m.rect) || grew;
+      for (const LaidOutGauge& g : window.gauges) {
+        const PixelRect gauge = pixels_touched(g.rect, scale, width, height);
+        if (!reached(gauge)) continue;
+        if (options.outline_mouse) {
+          grew = take_in(gauge) || grew;
+          continue;
+        }
+        for (size_t i = 0; i < g.gauge->elements.size(); ++i) {
+          if (g.gauge->elements[i].view.needle()) grew = take_in(renderer.element_pixels(*g.gauge, i, g.rect, scale)) || grew;
+        }
+      }
     }
   }
 }

@@ -1,14 +1,16 @@
 // A session's picture kept from one frame to the next, the way a live panel
-// shows it: each draw brings it up to date by drawing again only where a
-// gauge's look changed since (a needle turned, an icon or its lighting
-// changed), and all of it only when the layout, the options or the size did.
-// Either way its pixels are exactly those a whole drawing would make.
+// shows it: each draw brings it up to date by drawing again only where an
+// element's look changed since (a needle turned: where it was and where it is
+// now; an icon or its lighting changed), and all of it only when the layout,
+// the options or the size did. Either way its pixels are exactly those a
+// whole drawing would make.
 #pragma once
 
 #include <cairo.h>
 
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "renderer.h"
@@ -56,7 +58,8 @@ class KeptPicture {
 
  private:
   void sign(const PanelLayout& layout, const Renderer& renderer, const RenderOptions& options);
-  void take_in_whole(const PanelLayout& layout, double scale, int width, int height);
+  void damage_changed_elements(Renderer& renderer, const LaidOutGauge& gauge, double scale, int width, int height);
+  void take_in_whole(Renderer& renderer, const PanelLayout& layout, const RenderOptions& options, int width, int height);
   void draw_damage(Renderer& renderer, const PanelLayout& layout, const RenderOptions& options);
 
   cairo_surface_t* image_ = nullptr;
@@ -65,6 +68,13 @@ class KeptPicture {
   // place of the one before.
   std::vector<uint64_t> layout_signature_, next_signature_;
   uint64_t looks_drawn_ = 0;  // the host's look changes the picture shows
+  // Each element as the picture shows it, and the pixels it may touch there;
+  // a gauge not here yet is drawn again whole at its first change.
+  struct DrawnElement {
+    ElementLook look;
+    PixelRect at;
+  };
+  std::unordered_map<const GaugeInstance*, std::vector<DrawnElement>> drawn_elements_;
   Damage damage_;
   std::vector<unsigned char> before_;  // the damaged pixels as they were
   Drawn drawn_;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "runtime/mouse.h"
+#include "render/resampled_art.h"
 #include "util/output_file.h"
 
 namespace host {
@@ -49,7 +50,7 @@ void outline_mouse(cairo_t* cr, const GaugeInstance& gauge) {
 }  // namespace
 
 Renderer::~Renderer() {
-  forget_scaled_backgrounds();
+  resampled_.clear();  // before the bitmaps it was made from
   for (auto& [path, looks] : backgrounds_) {
     if (looks.day) cairo_surface_destroy(looks.day);
     if (looks.night) cairo_surface_destroy(looks.night);
@@ -80,7 +81,7 @@ void Renderer::use_tints(const Session& session) {
     if (looks.night) cairo_surface_destroy(looks.night);
   }
   backgrounds_.clear();
-  forget_scaled_backgrounds();
+  resampled_.clear();
 }
 
 // The window's bitmap over its whole rectangle; at night its own night
@@ -106,57 +107,48 @@ void Renderer::draw_background(cairo_t* cr, const LaidOutWindow& window, const R
   }
   cairo_surface_t* surface = options.night ? looks.night : looks.day;
   if (!surface) return;
-  cairo_surface_t* target = cairo_get_target(cr);
-  const PixelRect at = pixels_touched(window.rect, options.scale, cairo_image_surface_get_width(target),
-                                      cairo_image_surface_get_height(target));
-  if (at.empty()) return;
-  // Copied at a whole-pixel offset, never resampled here: a part of the
-  // picture drawn again gets exactly the pixels the whole picture has.
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  if (width <= 0 || height <= 0) return;
   cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_set_source_surface(cr, scaled_background(window, surface, options, at), at.x, at.y);
-  cairo_paint(cr);
-  cairo_restore(cr);
-}
-
-// The window's picture stretched over the window's pixels once, and kept
-// while the window stays where it is.
-cairo_surface_t* Renderer::scaled_background(const LaidOutWindow& window, cairo_surface_t* picture,
-                                             const RenderOptions& options, const PixelRect& at) {
-  ScaledBackground& kept = scaled_backgrounds_[{window.index, options.night}];
-  if (kept.surface && kept.from == picture && kept.rect == std::array{window.rect.x, window.rect.y, window.rect.width,
-                                                                      window.rect.height, options.scale} &&
-      kept.at == at) {
-    return kept.surface;
-  }
-  if (kept.surface) cairo_surface_destroy(kept.surface);
-  kept = {picture, {window.rect.x, window.rect.y, window.rect.width, window.rect.height, options.scale}, at,
-          cairo_image_surface_create(CAIRO_FORMAT_ARGB32, at.width, at.height)};
-  const int width = cairo_image_surface_get_width(picture), height = cairo_image_surface_get_height(picture);
-  if (width <= 0 || height <= 0) return kept.surface;
-  cairo_t* cr = cairo_create(kept.surface);
-  cairo_translate(cr, -at.x, -at.y);
-  cairo_scale(cr, options.scale, options.scale);
   cairo_translate(cr, window.rect.x, window.rect.y);
   cairo_scale(cr, window.rect.width / width, window.rect.height / height);
-  cairo_set_source_surface(cr, picture, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  return kept.surface;
-}
-
-void Renderer::forget_scaled_backgrounds() {
-  for (auto& [window, kept] : scaled_backgrounds_) {
-    if (kept.surface) cairo_surface_destroy(kept.surface);
-  }
-  scaled_backgrounds_.clear();
+  resampled_.paint(cr, surface);
+  cairo_restore(cr);
 }
 
 std::pair<int, int> Renderer::native_size(const GaugeInstance& gauge) {
   const ModuleArt::Picture* root = art(*gauge.module).find(gauge.gauge->chain[0].header->bitmap);
   return root ? std::pair{root->width, root->height} : std::pair{100, 100};
 }
+
+namespace {
+// A gauge's pixels to its own: `rect` (layout units) of a picture at `scale`.
+cairo_matrix_t gauge_matrix(double x, double y, double width, double height, int native_w, int native_h,
+                            double scale) {
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, scale, scale);
+  cairo_matrix_translate(&m, x, y);
+  cairo_matrix_scale(&m, width / native_w, height / native_h);
+  return m;
+}
+
+// Where an element's bitmap is placed, from the gauge's pixels: needles
+// turned about their pivot (their bitmap points along +x, i.e. at 90 degrees
+// clockwise from up). The bitmap's top left corner lands at `origin`.
+void place_element(cairo_matrix_t& m, const ElementState& state, double& origin_x, double& origin_y) {
+  const ELEMENT_HEADER& element = *state.view.header;
+  cairo_matrix_translate(&m, element.position.x, element.position.y);
+  origin_x = origin_y = 0;
+  if (state.view.needle()) {
+    cairo_matrix_rotate(&m, (state.angle - 90.0) * kPi / 180.0);
+    origin_x = -element.pivot.x, origin_y = -element.pivot.y;
+  }
+}
+
+uint32_t bitmap_of(const ElementState& state) {
+  return state.view.header->bitmap + (state.view.icon() ? uint32_t(state.icon_index) : 0);
+}
+}  // namespace
 
 void Renderer::draw_gauge(cairo_t* cr, const GaugeInstance& gauge, double x, double y, double width, double height,
                           const RenderOptions& options) {
@@ -167,28 +159,47 @@ void Renderer::draw_gauge(cairo_t* cr, const GaugeInstance& gauge, double x, dou
   cairo_scale(cr, width / native_w, height / native_h);
   cairo_rectangle(cr, 0, 0, native_w, native_h);
   cairo_clip(cr);
+  cairo_matrix_t gauge_pixels;
+  cairo_get_matrix(cr, &gauge_pixels);
   for (const ElementState& state : gauge.elements) {
     const ELEMENT_HEADER& element = *state.view.header;
     const Look look = !options.night ? Look::Day : (element.image_flags & IMAGE_LUMINOUS) ? Look::NightLit : Look::NightDark;
-    uint32_t bitmap = element.bitmap;
-    if (state.view.icon()) bitmap += uint32_t(state.icon_index);
-    cairo_surface_t* surface = pictures.surface(bitmap, look);
+    cairo_surface_t* surface = pictures.surface(bitmap_of(state), look);
     if (!surface) continue;  // a bitmap the module does not carry draws nothing
+    cairo_matrix_t m = gauge_pixels;
+    double origin_x, origin_y;
+    place_element(m, state, origin_x, origin_y);
     cairo_save(cr);
+    cairo_set_matrix(cr, &m);
     if (state.view.needle()) {
-      cairo_translate(cr, element.position.x, element.position.y);
-      // The needle bitmap points along +x, i.e. at 90 degrees clockwise from up.
-      cairo_rotate(cr, (state.angle - 90.0) * kPi / 180.0);
-      cairo_set_source_surface(cr, surface, -element.pivot.x, -element.pivot.y);
+      // Turned every update: resampled as drawn, which the kept picture allows for.
+      cairo_set_source_surface(cr, surface, origin_x, origin_y);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+      cairo_paint(cr);
     } else {
-      cairo_set_source_surface(cr, surface, element.position.x, element.position.y);
+      resampled_.paint(cr, surface);
     }
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-    cairo_paint(cr);
     cairo_restore(cr);
   }
   if (options.outline_mouse) outline_mouse(cr, gauge);
   cairo_restore(cr);
+}
+
+PixelRect Renderer::element_pixels(const GaugeInstance& gauge, size_t index, const LayoutRect& rect, double scale) {
+  const ElementState& state = gauge.elements.at(index);
+  const ModuleArt::Picture* picture = art(*gauge.module).find(bitmap_of(state));
+  if (!picture) return {};
+  const auto [native_w, native_h] = native_size(gauge);
+  cairo_matrix_t m = gauge_matrix(rect.x, rect.y, rect.width, rect.height, native_w, native_h, scale);
+  double origin_x, origin_y;
+  place_element(m, state, origin_x, origin_y);
+  const PixelRect reach = device_pixels(m, origin_x, origin_y, picture->width, picture->height);
+  const PixelRect clip = pixels_touched(rect, scale, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+  const int left = std::max(reach.x, clip.x), top = std::max(reach.y, clip.y);
+  const int right = std::min(reach.x + reach.width, clip.x + clip.width);
+  const int bottom = std::min(reach.y + reach.height, clip.y + clip.height);
+  if (right <= left || bottom <= top) return {};
+  return {left, top, right - left, bottom - top};
 }
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "module_art.h"
 #include "panel_layout.h"
+#include "resampled_art.h"
 #include "runtime/session.h"
 
 namespace host {
@@ -44,6 +45,10 @@ class Renderer {
   std::pair<int, int> native_size(const GaugeInstance& gauge);
   void draw_gauge(cairo_t* cr, const GaugeInstance& gauge, double x, double y, double width, double height,
                   const RenderOptions& options);
+  // The pixels element `index` of `gauge`, drawn over `rect` (layout units)
+  // of a picture at `scale`, may touch as the gauge stands now: within the
+  // gauge's own, empty for a bitmap the module does not carry.
+  PixelRect element_pixels(const GaugeInstance& gauge, size_t index, const LayoutRect& rect, double scale);
 
   // Where the session's windows and gauges are drawn; valid until the next call.
   const PanelLayout& layout(Session& session);
@@ -76,9 +81,7 @@ class Renderer {
   void draw_layout(cairo_t* cr, const PanelLayout& layout, const RenderOptions& options,
                    std::span<const PixelRect> only = {});
   void draw_background(cairo_t* cr, const LaidOutWindow& window, const RenderOptions& options);
-  cairo_surface_t* scaled_background(const LaidOutWindow& window, cairo_surface_t* picture, const RenderOptions& options,
-                                     const PixelRect& at);
-  void forget_scaled_backgrounds();
+
   // Takes the loaded panel's [Color] tints; pictures made with others are made again.
   void use_tints(const Session& session);
 
@@ -88,13 +91,7 @@ class Renderer {
   };
   std::map<const LoadedModule*, std::shared_ptr<ModuleArt>> art_;
   std::map<std::string, BackgroundLooks> backgrounds_;  // by the day picture's path
-  struct ScaledBackground {
-    cairo_surface_t* from = nullptr;  // a look of backgrounds_
-    std::array<double, 5> rect{};     // the window's rectangle and the scale it was made for
-    PixelRect at;                     // the pixels it covers
-    cairo_surface_t* surface = nullptr;
-  };
-  std::map<std::pair<int, bool>, ScaledBackground> scaled_backgrounds_;  // by window and night
+  ResampledArt resampled_;  // the backgrounds and the elements that are not turned
   Tints tints_;
   std::optional<ScreenSize> screen_;
   PanelLayout layout_;

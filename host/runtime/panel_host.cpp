@@ -207,17 +207,22 @@ void PanelHost::update(GaugeInstance& gauge) {
   record_look(gauge);
 }
 
+ElementLook look_of(const ElementState& state) {
+  const ELEMENT_HEADER& element = *state.view.header;
+  ElementLook look;
+  look.bitmap = element.bitmap + (state.view.icon() ? uint32_t(state.icon_index) : 0);
+  look.lit = (element.image_flags & IMAGE_LUMINOUS) != 0;
+  look.angle = state.view.needle() ? state.angle : 0.0;
+  look.x = element.position.x, look.y = element.position.y;
+  look.pivot_x = element.pivot.x, look.pivot_y = element.pivot.y;
+  return look;
+}
+
 // After the pre-draw message too: whatever the gauge does before it is drawn counts.
 void PanelHost::record_look(GaugeInstance& gauge) {
   bool changed = false;
   for (ElementState& state : gauge.elements) {
-    const ELEMENT_HEADER& element = *state.view.header;
-    ElementLook look;
-    look.bitmap = element.bitmap + (state.view.icon() ? uint32_t(state.icon_index) : 0);
-    look.lit = (element.image_flags & IMAGE_LUMINOUS) != 0;
-    look.angle = state.view.needle() ? state.angle : 0.0;
-    look.x = element.position.x, look.y = element.position.y;
-    look.pivot_x = element.pivot.x, look.pivot_y = element.pivot.y;
+    const ElementLook look = look_of(state);
     if (look == state.look) continue;
     state.look = look;
     changed = true;

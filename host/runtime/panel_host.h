@@ -59,6 +59,9 @@ struct ElementState {
   ElementLook look;           // as the last update left it
 };
 
+// How the element looks now, from its records and what the host keeps.
+ElementLook look_of(const ElementState& state);
+
 // Where a panel file put a gauge; a gauge placed by itself has no window.
 struct Placement {
   int window = -1;

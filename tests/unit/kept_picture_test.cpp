@@ -18,13 +18,13 @@ using test_support::Picture;
 // Key events the aircraft acts on (engine N: the first plus 2 (N - 1) for the starter, plus N - 1 for the magnetos).
 constexpr uint32_t kBatterySwitch = 66241, kStarter1 = 66127, kMagnetos1 = 66400;
 
-void start_engines(host::Session& session, int tick) {
+void start_engines(host::Session& session, int tick, uint32_t engines = 4) {
   if (tick == 0) {
     session.aircraft().on_key_event({kBatterySwitch, 0});
-    for (uint32_t e = 0; e < 4; ++e) session.aircraft().on_key_event({kMagnetos1 + e, 3});
+    for (uint32_t e = 0; e < engines; ++e) session.aircraft().on_key_event({kMagnetos1 + e, 3});
   }
   if (tick < 40) {
-    for (uint32_t e = 0; e < 4; ++e) session.aircraft().on_key_event({kStarter1 + 2 * e, 0});
+    for (uint32_t e = 0; e < engines; ++e) session.aircraft().on_key_event({kStarter1 + 2 * e, 0});
   }
 }
 
@@ -94,6 +94,11 @@ TEST(KeptPicture, DrawingOnlyWhatChangedGivesTheWholePicturesPixels) {
   const UpdateRun runs[] = {
       {"demo panel, four engines started", demo, std::nullopt,
        [](host::Session& s, host::Renderer&, host::RenderOptions&, int tick, auto&) { start_engines(s, tick); }},
+      {"engine 1 alone started, on a screen: one needle of each two-needle dial moves", demo, host::ScreenSize{1201, 693},
+       [](host::Session& s, host::Renderer&, host::RenderOptions& options, int tick, auto&) {
+         start_engines(s, tick, 1);
+         options.outline_mouse = tick >= 30;
+       }},
       {"demo panel at night, the lighting clicked on and off", demo, std::nullopt,
        [](host::Session& s, host::Renderer& r, host::RenderOptions& options, int tick, auto& clicked) {
          options.night = true;
