@@ -114,7 +114,9 @@ const KeptPicture::Drawn& KeptPicture::draw(Renderer& renderer, Session& session
   const PanelLayout& layout = renderer.layout(session);
   const auto [width, height] = Renderer::picture_size(layout, options.scale);
   sign(layout, renderer, options);
-  drawn_ = {};
+  drawn_.whole = false;
+  drawn_.changed.clear();  // its room kept from draw to draw
+  drawn_.drawn_pixels = 0;
   const uint64_t looks_now = session.host().look_changes();
   if (!image_ || next_signature_ != layout_signature_) {
     if (!image_ || cairo_image_surface_get_width(image_) != width || cairo_image_surface_get_height(image_) != height) {
