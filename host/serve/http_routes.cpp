@@ -75,7 +75,7 @@ void picture(const Call& call, Response& response) {
   const std::optional<int64_t> after = call.args.whole_if_given("after");
   const bool wait = call.args.has("wait") && call.args.flag("wait");
   const bool part = call.args.has("part") && call.args.flag("part");
-  const Frame frame = call.panel.frame(after && part ? std::optional(uint64_t(*after)) : std::nullopt);
+  const Frame frame = call.panel.frame(after ? std::optional(uint64_t(*after)) : std::nullopt, part);
   if (after && uint64_t(*after) == frame.number && wait && call.may_hold) {
     response.hold = Hold{int(Watch::Frame), frame.number, kPictureWait};
     return;

@@ -144,8 +144,9 @@ class LivePanel {
   void stop();
 
   // The picture as it stands, whole. With `shown`, the frame a page shows:
-  // only the parts changed since then, where they are clearly smaller.
-  Frame frame(std::optional<uint64_t> shown = std::nullopt);
+  // no picture at all (png null) while it is still that frame, and with
+  // `parts` only the parts changed since then, where they are clearly smaller.
+  Frame frame(std::optional<uint64_t> shown = std::nullopt, bool parts = false);
   // The number and size of the picture as last drawn, drawing nothing (png may be null).
   Frame latest_frame();
   // What changes the state answer: events, windows, lighting, the panel.

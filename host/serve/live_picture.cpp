@@ -63,7 +63,7 @@ Frame LivePanel::latest_frame() {
   return latest_;
 }
 
-Frame LivePanel::frame(std::optional<uint64_t> shown) {
+Frame LivePanel::frame(std::optional<uint64_t> shown, bool parts_welcome) {
   {
     std::lock_guard lock(mutex_);
     last_asked_ = std::chrono::steady_clock::now();
@@ -77,7 +77,9 @@ Frame LivePanel::frame(std::optional<uint64_t> shown) {
   }
   if (draw) draw_frame();
   std::lock_guard picture_lock(picture_mutex_);
-  if (shown && *shown < latest_.number) {
+  // Nothing new for the page: no picture to encode (the answer waits, or says so).
+  if (shown && *shown == latest_.number) return latest_;
+  if (shown && parts_welcome && *shown < latest_.number) {
     if (std::optional<std::vector<PixelRect>> parts = parts_since(*shown)) {
       Frame part = latest_;
       part.png = encode_parts(*parts);
