@@ -334,19 +334,7 @@ void LivePanel::update_clicked_locked(const LaidOutGauge& hit) {
   // A script's click waits for the next update: while recording, so does the
   // live panel, or two clicks between updates would not replay alike.
   if (!recorder_.recording()) session_.host().update(*hit.gauge);
-  // Drawn again even when the update changed nothing it records: the click
-  // itself may have. Many clicks with no picture asked for are one rectangle.
-  LayoutRect clicked = hit.rect;
-  if (clicked_since_drawn_.size() >= Damage::kMostRects) {
-    for (const LayoutRect& r : clicked_since_drawn_) {
-      const double right = std::max(clicked.x + clicked.width, r.x + r.width);
-      const double bottom = std::max(clicked.y + clicked.height, r.y + r.height);
-      clicked.x = std::min(clicked.x, r.x), clicked.y = std::min(clicked.y, r.y);
-      clicked.width = right - clicked.x, clicked.height = bottom - clicked.y;
-    }
-    clicked_since_drawn_.clear();
-  }
-  clicked_since_drawn_.push_back(clicked);
+  redraw_with_next_picture_locked(hit.rect);
   changed_locked();
 }
 

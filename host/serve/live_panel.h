@@ -17,8 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include <cairo.h>
-
 #include "document_editor.h"
 #include "file_watch.h"
 #include "panel/panel_writer.h"
@@ -241,6 +239,7 @@ class LivePanel {
   void harvest_events_locked();
   // A click box took the pointer: the gauge shows it now, not at the next update.
   void update_clicked_locked(const LaidOutGauge& hit);
+  void redraw_with_next_picture_locked(const LayoutRect& rect);
   void changed_locked();  // the picture may have changed outside a tick
   void state_changed_locked();
   void notify_waker();

@@ -137,6 +137,22 @@ std::shared_ptr<const std::string> LivePanel::encode_parts(const std::vector<Pix
   return png;
 }
 
+// Drawn again with the next picture even when no update records a change
+// there: a click itself may have changed what a gauge shows. Many clicks with
+// no picture asked for in between are one rectangle.
+void LivePanel::redraw_with_next_picture_locked(const LayoutRect& rect) {
+  LayoutRect all = rect;
+  if (clicked_since_drawn_.size() >= Damage::kMostRects) {
+    for (const LayoutRect& r : clicked_since_drawn_) {
+      const double right = std::max(all.x + all.width, r.x + r.width), bottom = std::max(all.y + all.height, r.y + r.height);
+      all.x = std::min(all.x, r.x), all.y = std::min(all.y, r.y);
+      all.width = right - all.x, all.height = bottom - all.y;
+    }
+    clicked_since_drawn_.clear();
+  }
+  clicked_since_drawn_.push_back(all);
+}
+
 // The picture stays as last drawn and the page is told why; the next change
 // tries again, in full.
 Frame LivePanel::refuse_picture_locked(const std::string& why) {
