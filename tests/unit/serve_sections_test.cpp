@@ -108,13 +108,14 @@ TEST_F(ServeSections, ListsEveryWindowAndTextureAndDrawsWhatIsTicked) {
                                    {"index":1,"vcockpit":true,"title":"$Trainer_VC","visible":false}])"))
       << "the popup shown, as render draws a panel of popups; the texture listed, not shown";
   EXPECT_EQ(picture().width(), 400);
+  EXPECT_EQ(get("/api/layout")["gauges"].size(), 2u) << "the popup's gauge and the radio's box, not the texture's";
 
   ASSERT_EQ(post("/api/window?vcockpit=1&visible=1"), 200);
   const test_support::Picture both = picture();
   EXPECT_EQ(both.width(), 400 + 12 + 512) << "the texture at its pixel_size, after the window";
   EXPECT_EQ(both.height(), 256);
   EXPECT_EQ(both.at(412 + 500, 250), 0x0A141Eu) << "the texture's background_color";
-  const Json tachometer = gauge_at_line(14);
+  Json tachometer = gauge_at_line(14);  // not const: a missing field reads as null
   EXPECT_EQ(tachometer["window"], 1);
   EXPECT_EQ(tachometer["vcockpit"], true);
   EXPECT_EQ(tachometer["x"], 412 + 10 * 2) << "placed in the texture's units, scaled to its pixels";
@@ -134,7 +135,7 @@ TEST_F(ServeSections, ListsEveryWindowAndTextureAndDrawsWhatIsTicked) {
 // findings after each edit, and saves a line in its own spelling and spacing.
 TEST_F(ServeSections, TheEditorMovesTexturesAndMissingBoxesAndSeesTheFindings) {
   ASSERT_EQ(post("/api/window?vcockpit=1&visible=1"), 200);
-  const Json radio = gauge_at_line(8);
+  Json radio = gauge_at_line(8);
   EXPECT_EQ(radio["name"], "Radios!com1");
   EXPECT_EQ(radio["missing"], true);
   EXPECT_EQ(radio["placed"]["x"], 200);
