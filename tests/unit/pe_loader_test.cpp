@@ -163,8 +163,12 @@ TEST(PeLoader, RefusesCraftedHeaders) {
   // would wrap round to the headers.
   cases.push_back({"import address table at the top", [=](auto& b) { put_u32(b, first_import + 16, 0xFFFFFFF0u); },
                    "import address table of KERNEL32.dll lies outside the module's sections (RVA 0xfffffff0)"});
-  cases.push_back({"export address table at the top", [=](auto& b) { put_u32(b, exports + 28, 0xFFFFFFFCu); },
-                   "export address table points outside the module (RVA 0x1"});
+  cases.push_back({"export address table at the top",
+                   [=](auto& b) {
+                     put_u32(b, exports + 28, 0xFFFFFFFCu);
+                     b[file_offset(b, u32(b, exports + 36))] = 1;  // the first name's entry 4 bytes on: RVA 0 in 32 bits
+                   },
+                   "export address table points outside the module (RVA 0x100000000)"});
   cases.push_back({"export ordinal past the address table",
                    [=](auto& b) {
                      const size_t first_ordinal = file_offset(b, u32(b, exports + 36));
