@@ -1,6 +1,10 @@
-// A module file may change while the host runs: rebuilt and loaded again in
-// the same place, or overwritten in the gauges folder while it is loaded.
+// How a module file becomes a running module: read once, as a regular file,
+// and run from what was read, though the file may change while the host runs
+// (rebuilt and loaded again in the same place, or overwritten while loaded).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <filesystem>
@@ -22,7 +26,7 @@ namespace {
 // Another module mapped where an unloaded one was may hold a different
 // string of the same length at the same address: every cache that knows a
 // module's constant strings by their address reads it afresh.
-TEST(ModuleReload, CachesReadAConstantStringAfreshOnceAModuleIsUnloaded) {
+TEST(ModuleLoading, CachesReadAConstantStringAfreshOnceAModuleIsUnloaded) {
   NamedVariables named;
   named.set_by_name("tank_one", 1);
   named.set_by_name("tank_two", 2);
@@ -65,7 +69,7 @@ TEST(ModuleReload, CachesReadAConstantStringAfreshOnceAModuleIsUnloaded) {
 // file cut to nothing and written again), with junk and then with another
 // module: the loaded module runs on as it was loaded, through its ImportTable
 // and Linkage, and the next load reads what the file holds now.
-TEST(ModuleReload, AModuleFileOverwrittenWhileLoadedLeavesTheLoadedModuleRunning) {
+TEST(ModuleLoading, AModuleFileOverwrittenWhileLoadedLeavesTheLoadedModuleRunning) {
   const test_support::ScratchFolder folder;
   const std::filesystem::path file = folder / "lubepress.gau";
   const std::string original = test_support::slurp(std::string(GAUGES_DIR) + "/lubepress.gau");
@@ -114,6 +118,25 @@ TEST(ModuleReload, AModuleFileOverwrittenWhileLoadedLeavesTheLoadedModuleRunning
     return testing::Test::HasFailure() ? 1 : 0;
   });
   EXPECT_EQ(status, 0) << (status < 0 ? "ended by signal " + std::to_string(-status) : "failed in the child, above");
+}
+
+// Only a regular file is read as a module, and opening one never waits: a
+// named pipe is refused by name at once.
+TEST(ModuleLoading, ANamedPipeAsAModuleIsRefusedWithoutWaiting) {
+  const test_support::ScratchFolder folder;
+  const std::string pipe = (folder / "lubepress.gau").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const int status = test_support::in_child([&] {
+    PanelHost panel_host(folder.path().string());
+    try {
+      LoadedModule::load(pipe, panel_host.panels());
+    } catch (const LoadError& e) {
+      EXPECT_STREQ(e.what(), (pipe + ": cannot open: it is a named pipe, not a regular file").c_str());
+      return testing::Test::HasFailure() ? 1 : 0;
+    }
+    return 2;
+  }, 10);
+  EXPECT_EQ(status, 0) << (status == -SIGALRM ? "waited for a writer" : "loaded, or failed in the child, above");
 }
 
 }  // namespace
