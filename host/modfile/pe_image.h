@@ -23,7 +23,6 @@ struct PeSection {
   uint32_t memory_size() const { return virtual_size ? virtual_size : raw_size; }
   uint32_t file_bytes() const { return virtual_size ? std::min(virtual_size, raw_size) : raw_size; }
   bool executable() const { return characteristics & 0x20000000u; }
-  bool readable() const { return characteristics & 0x40000000u; }
   bool writable() const { return characteristics & 0x80000000u; }
 };
 
