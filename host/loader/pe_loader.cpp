@@ -324,7 +324,8 @@ std::unique_ptr<PeModule> PeModule::load(const std::string& path, std::span<cons
 
     // Without relocations the image works only at its preferred base.
     const std::vector<uint32_t> relocations = image.relocations();
-    const bool relocatable = !image.relocations_stripped() && image.directory(modfile::PeImage::kRelocationDirectory).second != 0;
+    const auto [relocation_table, relocation_size] = image.directory(modfile::PeImage::kRelocationDirectory);
+    const bool relocatable = !image.relocations_stripped() && relocation_table != 0 && relocation_size != 0;
     void* wanted = relocatable ? nullptr : reinterpret_cast<void*>(uintptr_t(image.image_base()));
     void* mapping = mmap(wanted, image_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) fail("cannot map " + std::to_string(image_size) + " bytes");
