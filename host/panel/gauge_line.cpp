@@ -1,5 +1,6 @@
 #include "panel/gauge_line.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "panel/cfg_text.h"
@@ -40,6 +41,25 @@ std::optional<std::string> number_problem(const NumberField& field, std::optiona
          ".." + std::to_string(kPanelCoordinateLimit);
 }
 
+// A module as the host looks it up: any case, either slash.
+std::string module_key(std::string_view module) {
+  std::string key = cfg::lower(module);
+  std::replace(key.begin(), key.end(), '\\', '/');
+  return key;
+}
+
+// A field as written, split into the blanks before it, what it holds, and the blanks after.
+struct Field {
+  std::string_view lead, core, trail;
+  std::string with(std::string_view value) const { return std::string(lead) + std::string(value) + std::string(trail); }
+};
+Field field_of(std::string_view text) {
+  const std::string_view core = trim(text);
+  if (core.empty()) return {text, {}, {}};
+  const size_t lead = static_cast<size_t>(core.data() - text.data());
+  return {text.substr(0, lead), core, text.substr(lead + core.size())};
+}
+
 }  // namespace
 
 std::optional<std::string> gauge_line_problem(const GaugeLine& gauge) {
@@ -62,6 +82,61 @@ std::string format_gauge_value(const GaugeLine& gauge, std::string_view separato
   while (fields.back().empty()) fields.pop_back();
   std::string value = fields[0];
   for (size_t i = 1; i < fields.size(); ++i) value += std::string(separator) + fields[i];
+  return value;
+}
+
+std::string rewrite_gauge_value(std::string_view old, const GaugeLine& gauge) {
+  std::vector<std::string_view> written;  // name, x, y, width, height, then the parameter with its commas
+  for (std::string_view rest = old;;) {
+    const size_t comma = written.size() < 5 ? rest.find(',') : std::string_view::npos;
+    written.push_back(rest.substr(0, comma));
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  std::vector<std::string> fields;
+  std::vector<bool> kept;  // as written
+  // The name.
+  const Field name = field_of(written[0]);
+  const size_t bang = name.core.find('!');
+  const std::string_view old_module = trim(name.core.substr(0, bang));
+  const bool same_module = bang != std::string_view::npos && module_key(old_module) == module_key(gauge.module);
+  const bool same_gauge = same_module && trim(name.core.substr(bang + 1)) == gauge.gauge;
+  fields.push_back(same_gauge ? std::string(written[0])
+                              : name.with((same_module ? std::string(old_module) : gauge.module) + "!" + gauge.gauge));
+  kept.push_back(same_gauge);
+  // The numbers, read as the reader reads them, and the parameter.
+  const std::optional<int> numbers[] = {gauge.x, gauge.y, gauge.width, gauge.height};
+  const std::string_view added_lead = written.size() > 1 ? field_of(written.back()).lead : std::string_view(" ");
+  for (size_t i = 1; i <= 5; ++i) {
+    const std::string value = i == 5 ? gauge.parameter : numbers[i - 1] ? std::to_string(*numbers[i - 1]) : "";
+    if (i >= written.size()) {
+      fields.push_back(std::string(added_lead) + value);
+      kept.push_back(false);
+      continue;
+    }
+    const Field field = field_of(written[i]);
+    bool same = false;
+    if (i == 5) {
+      same = field.core == value;
+    } else {
+      std::string problem;
+      const std::optional<int> was =
+          field.core.empty() ? std::nullopt : cfg::parse_integer(field.core, kNumberFields[i - 1].low, kPanelCoordinateLimit, problem);
+      same = was == numbers[i - 1];
+    }
+    fields.push_back(same ? std::string(written[i]) : field.with(value));
+    kept.push_back(same);
+  }
+  // Fields left empty at the end are dropped, unless the author wrote them so
+  // and they still end the line.
+  bool dropped = false;  // a field the author wrote
+  while (fields.size() > 1 && (!kept.back() || dropped) && trim(fields.back()).empty()) {
+    dropped = dropped || fields.size() <= written.size();
+    fields.pop_back();
+    kept.pop_back();
+  }
+  std::string value = fields[0];
+  for (size_t i = 1; i < fields.size(); ++i) value += "," + fields[i];
   return value;
 }
 

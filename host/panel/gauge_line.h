@@ -39,6 +39,14 @@ std::optional<std::string> gauge_line_problem(const GaugeLine& gauge);
 // The value text, fields joined by `separator` (", " or ",").
 std::string format_gauge_value(const GaugeLine& gauge, std::string_view separator);
 
+// The value `old` of a gauge line set to `gauge`, rewritten as little as
+// possible: a field that reads as it should keeps its bytes, a changed one
+// keeps the blanks around it, a module named in another case (or with the
+// other slash) keeps the author's spelling, and fields added take the blanks
+// of the last field; empty fields at the end are dropped unless the author
+// wrote them so.
+std::string rewrite_gauge_value(std::string_view old, const GaugeLine& gauge);
+
 // "gaugeNN=VALUE" as a user types it. VALUE is read as the panel reader reads
 // it; an empty VALUE means the line is to be removed (no GaugeLine). Throws
 // PanelEditError saying what is wrong.

@@ -50,14 +50,17 @@ constexpr Parameter kPoint[] = {{"x", Kind::Number, true, -kFarthest, kFarthest}
                                 {"y", Kind::Number, true, -kFarthest, kFarthest}};
 constexpr Parameter kClick[] = {kPoint[0], kPoint[1], {"button", Kind::Choice, false, 0, 0, "left|right"}};
 constexpr Parameter kOn[] = {{"on", Kind::Flag, true}};
-constexpr Parameter kWindow[] = {{"index", Kind::Whole, true, 0, 99}, {"visible", Kind::Flag, true}};
+constexpr Parameter kWindow[] = {{"index", Kind::Whole, false, 0, 99},
+                                 {"vcockpit", Kind::Whole, false, 0, kLastVCockpit},
+                                 {"visible", Kind::Flag, true}};
 constexpr Parameter kStateAfter[] = {{"after", Kind::Whole, false, 0, kLastCount}};
 constexpr Parameter kPicture[] = {kStateAfter[0], {"wait", Kind::Flag}, {"part", Kind::Flag}};
 // The panel version the page looked at: an edit of another is refused. A
 // save or revert takes the panel as it stands, whatever the page saw.
 constexpr Parameter kVersion[] = {{"version", Kind::Whole, false, 0, kLastCount}};
 constexpr Parameter kEdit[] = {kVersion[0],
-                               {"window", Kind::Whole, true, 0, kLastWindowNumber},
+                               {"window", Kind::Whole, false, 0, kLastWindowNumber},
+                               {"vcockpit", Kind::Whole, false, 0, kLastVCockpit},
                                {"set", Kind::Whole, false, 0, kLastGaugeNumber},
                                {"value", Kind::Text},
                                {"remove", Kind::Whole, false, 0, kLastGaugeNumber},
@@ -133,10 +136,14 @@ void release(const Call& call, Response& response) {
   send_json(response, Json::object());
 }
 
+// index=NN shows or hides [WindowNN], vcockpit=NN the texture of [VCockpitNN].
 void window(const Call& call, Response& response) {
-  const int64_t index = call.args.whole("index");
-  if (!call.panel.set_window_visible(int(index), call.args.flag("visible"))) {
-    answer_error(response, 404, "no window " + std::to_string(index));
+  const bool vcockpit = call.args.has("vcockpit");
+  if (vcockpit == call.args.has("index")) throw BadRequest{"one of the parameters 'index' or 'vcockpit' is needed"};
+  const int64_t index = call.args.whole(vcockpit ? "vcockpit" : "index");
+  const bool visible = call.args.flag("visible");
+  if (!(vcockpit ? call.panel.set_vcockpit_shown(int(index), visible) : call.panel.set_window_visible(int(index), visible))) {
+    answer_error(response, 404, (vcockpit ? "no virtual cockpit " : "no window ") + std::to_string(index));
     return;
   }
   send_json(response, Json::object());
@@ -175,12 +182,14 @@ Json edit_answer(LivePanel& panel, uint64_t version) {
   return {{"version", version}, {"modified", panel.status().modified}};
 }
 
-// One edit of a gauge line of [WindowNN] (window=NN): set=N&value=LINE sets
-// gaugeN's line, remove=N takes it out, add=LINE adds one with the next number.
+// One edit of a gauge line of [WindowNN] (window=NN) or [VCockpitNN]
+// (vcockpit=NN): set=N&value=LINE sets gaugeN's line, remove=N takes it out,
+// add=LINE adds one with the next number.
 void edit(const Call& call, Response& response) {
   const RouteArguments& args = call.args;
   GaugeEdit edit;
-  edit.window = int(args.whole("window"));
+  if (args.has("vcockpit") == args.has("window")) throw BadRequest{"one of the parameters 'window' or 'vcockpit' is needed"};
+  edit.window = args.has("vcockpit") ? kVCockpitSurface + int(args.whole("vcockpit")) : int(args.whole("window"));
   if (args.has("set")) {
     edit.kind = GaugeEdit::Kind::Set;
     edit.number = int(args.whole("set"));
