@@ -42,7 +42,7 @@ class KeptPicture {
   KeptPicture& operator=(const KeptPicture&) = delete;
 
   struct Drawn {
-    bool whole = false;              // drawn anew from nothing (a first picture, a new size)
+    bool whole = false;              // drawn in full: the first picture, or the layout, options or size changed
     std::vector<PixelRect> changed;  // where pixels differ from the picture before; empty: none
     int64_t drawn_pixels = 0;        // how many were drawn again
   };
