@@ -126,10 +126,16 @@ TEST(PanelSchema, TheReadmeListsTheTable) {
 // "[Window00]", "[Color]"
 std::string header_for(Section section) { return schema::section_header(schema::section_spec(section)); }
 
-std::vector<std::string> messages(const PanelConfig& config) {
+// What the reader says of panel file `text`, as "p.cfg:LINE: MESSAGE".
+std::vector<std::string> warnings(const std::string& text) {
   std::vector<std::string> texts;
-  for (const PanelWarning& warning : config.warnings) texts.push_back(warning.message);
+  for (const PanelWarning& warning : parse_panel_config(text, "p.cfg").warnings) texts.push_back(to_string(warning));
   return texts;
+}
+
+// How a message about a key names its section: a window's key needs no more than its line.
+std::string prefix(Section section) {
+  return section == Section::Window || section == Section::VCockpit ? "" : header_for(section) + ": ";
 }
 
 // `key` as a hand slips on it: two neighbouring letters in its middle swapped.
@@ -159,29 +165,46 @@ TEST(PanelSchema, TheReaderReadsEveryRowAsTheRowSays) {
       const std::string key = written_key(spec), lower_key = cfg::lower(key), header = header_for(section.section) + "\n";
       SCOPED_TRACE(header + key);
       const std::string line = key + " = " + std::string(spec.example) + "\n";
-      EXPECT_EQ(messages(parse_panel_config(header + line, "p.cfg")), std::vector<std::string>{});
-
-      const PanelConfig repeated = parse_panel_config(header + line + line, "p.cfg");
-      ASSERT_EQ(repeated.warnings.size(), 1u);
-      EXPECT_EQ(repeated.warnings[0].line, 3);
-      EXPECT_NE(repeated.warnings[0].message.find(lower_key + " repeats line 2; ignored"), std::string::npos)
-          << repeated.warnings[0].message;
+      EXPECT_EQ(warnings(header + line), std::vector<std::string>{});
+      EXPECT_EQ(warnings(header + line + line),
+                std::vector<std::string>{"p.cfg:3: " + prefix(section.section) + lower_key + " repeats line 2; ignored"});
 
       const bool checked = !spec.simulator_only() && spec.value != Value::Text;
-      const PanelConfig empty = parse_panel_config(header + key + "=\n", "p.cfg");
-      ASSERT_EQ(empty.warnings.size(), checked ? 1u : 0u);
-      if (checked) {
-        EXPECT_TRUE(empty.warnings[0].message.starts_with(lower_key + ": ")) << empty.warnings[0].message;
-      }
+      const std::vector<std::string> empty = warnings(header + key + "=\n");
+      EXPECT_EQ(empty.size(), checked ? 1u : 0u);
+      for (const std::string& warning : empty) EXPECT_TRUE(warning.starts_with("p.cfg:2: " + lower_key + ": ")) << warning;
 
       const std::string slip = misspelt(lower_key);
-      const PanelConfig slipped = parse_panel_config(header + slip + "=" + std::string(spec.example) + "\n", "p.cfg");
-      ASSERT_EQ(slipped.warnings.size(), 1u);
-      EXPECT_NE(slipped.warnings[0].message.find("unknown key '" + slip + "' ignored; did you mean '" + lower_key + "'?"),
-                std::string::npos)
-          << slipped.warnings[0].message;
+      EXPECT_EQ(warnings(header + slip + "=" + std::string(spec.example) + "\n"),
+                std::vector<std::string>{"p.cfg:2: " + prefix(section.section) + "unknown key '" + slip +
+                                         "' ignored; did you mean '" + lower_key + "'?"});
     }
   }
+}
+
+// check names the row's key for a slip of any key, at the slip's line, in
+// every section the table reads.
+TEST(PanelSchema, CheckSuggestsTheKeyOfEveryRowForASlip) {
+  test_support::ScratchFolder folder;
+  std::string text;
+  int line = 0;
+  std::vector<std::string> findings;
+  for (const schema::SectionSpec& section : schema::sections()) {
+    if (!section.keys_read) continue;
+    text += header_for(section.section) + "\n";
+    ++line;
+    for (const KeySpec& spec : schema::keys()) {
+      if (!spec.in(section.section)) continue;
+      const std::string key = cfg::lower(written_key(spec)), slip = misspelt(key);
+      text += slip + "=" + std::string(spec.example) + "\n";
+      findings.push_back("panel.cfg:" + std::to_string(++line) + ": " + prefix(section.section) +
+                         "unknown key '" + slip + "' ignored; did you mean '" + key + "'?\n");
+    }
+  }
+  test_support::spit(folder / "panel.cfg", text);
+  std::ostringstream out, err;
+  EXPECT_EQ(cli::main({"check", (folder / "panel.cfg").string(), "--gauges", GAUGES_DIR}, out, err), 1) << err.str();
+  for (const std::string& finding : findings) EXPECT_NE(out.str().find(finding), std::string::npos) << finding << out.str();
 }
 
 }  // namespace
