@@ -50,9 +50,11 @@ void report_findings(const std::string& path, const std::string& gauges, const s
 
 void write_edit_line_help(std::ostream& out) {
   out << "Each LINE is one of:\n"
-         "  gaugeNN=MODULE!GAUGE, X, Y[, W[, H[, PARAM]]]\n"
+         "  gaugeNN="
+      << schema::key_spec(schema::Key::Gauge).form
+      << "\n"
          "          sets that gauge's line, or adds it after the window's last gauge\n"
-         "          line; W and H may be left empty, PARAM may hold commas\n"
+         "          line; W and H may be left empty, PARAMETER may hold commas\n"
          "  gaugeNN=\n"
          "          removes that gauge's line\n";
 }

@@ -120,8 +120,7 @@ class Reader {
     if (!inserted) return warn(line, section_prefix() + key + " repeats line " + std::to_string(first->second) + "; ignored");
     const KeySpec& spec = *match->spec;
     std::vector<double> n;  // the value's numbers, for the keys that hold numbers
-    if (spec.value == schema::Value::Integers || spec.value == schema::Value::Fractions ||
-        spec.value == schema::Value::Choice || spec.value == schema::Value::Flag) {
+    if (spec.holds_numbers()) {
       std::string problem;
       auto numbers = schema::read_numbers(spec, value, problem);
       if (!numbers) return warn(line, key + ": " + problem);

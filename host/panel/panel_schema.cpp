@@ -15,6 +15,7 @@ constexpr unsigned bit(Section section) { return 1u << static_cast<unsigned>(sec
 constexpr unsigned kWindows = bit(Section::Window) | bit(Section::VCockpit);
 constexpr double kCoordinate = kPanelCoordinateLimit;
 
+// Each row: section, name, header form, last NN, plural, whether its keys are read, hint.
 constexpr SectionSpec kSections[] = {
     {Section::Titles, "Window Titles", Header::Plain, 0, "", true, "the title of each window"},
     {Section::Window, "Window", Header::Numbered, kLastWindowNumber, "windows", true,
@@ -35,6 +36,8 @@ constexpr KeySpec simulator_only(std::string_view name) {
   return {kWindows, name, Key::None, Value::Anything, Repeat::Family, 1, 1, 0, 0, "", "1", ""};
 }
 
+// Each row: sections, key, what the reader does with it, value, repeat,
+// count of numbers, their range, form, example, hint.
 constexpr KeySpec kKeys[] = {
     {bit(Section::Titles), "WindowNN", Key::Title, Value::Text, Repeat::PerNumber, 1, 1, 0, 0, "TITLE", "Engine Gauges",
      "the title of [WindowNN]"},
@@ -215,22 +218,15 @@ std::optional<std::vector<double>> read_numbers(const KeySpec& spec, std::string
     problem = "expected " + std::string(spec.form) + ": " + in_quotes(value);
     return std::nullopt;
   };
-  switch (spec.value) {
-    case Value::Flag:
-      if (value != "0" && value != "1") return expected();
-      return std::vector<double>{value == "1" ? 1.0 : 0.0};
-    case Value::Choice: {
-      std::string why;
-      const auto number = cfg::parse_integer(value, static_cast<long long>(spec.low), static_cast<long long>(spec.high), why);
-      if (!number) return expected();
-      return std::vector<double>{double(*number)};
-    }
-    case Value::Integers:
-    case Value::Fractions:
-      break;
-    default:
-      problem = "not a number key";
-      return std::nullopt;
+  if (spec.value == Value::Flag) {
+    if (value != "0" && value != "1") return expected();
+    return std::vector<double>{value == "1" ? 1.0 : 0.0};
+  }
+  if (spec.value == Value::Choice) {
+    std::string why;
+    const auto number = cfg::parse_integer(value, static_cast<long long>(spec.low), static_cast<long long>(spec.high), why);
+    if (!number) return expected();
+    return std::vector<double>{double(*number)};
   }
   const auto fields = cfg::split_commas(value);
   if (fields.size() < size_t(spec.min_count) || fields.size() > size_t(spec.max_count)) return expected();

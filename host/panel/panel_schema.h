@@ -84,6 +84,9 @@ struct KeySpec {
 
   bool in(Section section) const { return (sections >> static_cast<unsigned>(section)) & 1u; }
   bool simulator_only() const { return value == Value::Anything; }
+  bool holds_numbers() const {
+    return value == Value::Integers || value == Value::Fractions || value == Value::Choice || value == Value::Flag;
+  }
   // "gauge" of "gaugeNN", lower case; the name itself, lower case, for other keys
   std::string stem() const;
 };
@@ -124,8 +127,8 @@ std::string numbered_key(std::string_view stem, int number);
 inline std::string gauge_key(int number) { return numbered_key("gauge", number); }
 inline std::string html_gauge_key(int number) { return numbered_key("htmlgauge", number); }
 
-// A value of a key of kind Integers, Fractions, Choice or Flag: its numbers,
-// or nothing with `problem` saying why, to follow "KEY: ".
+// A value of a key that holds_numbers(): its numbers, or nothing with
+// `problem` saying why, to follow "KEY: ".
 std::optional<std::vector<double>> read_numbers(const KeySpec& spec, std::string_view value, std::string& problem);
 
 // A value of kind Ident: a number, or else a name.
