@@ -15,8 +15,6 @@ namespace {
 constexpr const char* kDone[] = {"set", "added", "removed"};  // by GaugeEdit::Kind
 constexpr int kAttempts = 100;
 
-std::string gauge_key(int number) { return (number < 10 ? "gauge0" : "gauge") + std::to_string(number); }
-
 // What check finds in the lines just written: a missing module or gauge, a
 // gauge past the edge or over another. They are written all the same.
 void report_findings(const std::string& path, const std::string& gauges, const std::vector<EditOutcome>& outcomes,
@@ -52,9 +50,11 @@ void report_findings(const std::string& path, const std::string& gauges, const s
 
 void write_edit_line_help(std::ostream& out) {
   out << "Each LINE is one of:\n"
-         "  gaugeNN=MODULE!GAUGE, X, Y[, W[, H[, PARAM]]]\n"
+         "  gaugeNN="
+      << schema::key_spec(schema::Key::Gauge).form
+      << "\n"
          "          sets that gauge's line, or adds it after the window's last gauge\n"
-         "          line; W and H may be left empty, PARAM may hold commas\n"
+         "          line; W and H may be left empty, PARAMETER may hold commas\n"
          "  gaugeNN=\n"
          "          removes that gauge's line\n";
 }
@@ -91,7 +91,7 @@ int edit_panel(const EditRequest& request, std::ostream& out, std::ostream& err)
     }
     for (const EditOutcome& outcome : outcomes) {
       out << path << ":" << outcome.line << ": " << kDone[static_cast<int>(outcome.kind)] << " "
-          << (outcome.text.empty() ? gauge_key(outcome.number) : outcome.text) << "\n";
+          << (outcome.text.empty() ? schema::gauge_key(outcome.number) : outcome.text) << "\n";
     }
     if (!request.gauges.empty()) report_findings(path, request.gauges, outcomes, err);
     return 0;

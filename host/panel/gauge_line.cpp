@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "panel/cfg_text.h"
+#include "panel/panel_schema.h"
 #include "util/printable.h"
 
 namespace host {
@@ -13,14 +14,16 @@ using cfg::trim;
 
 std::string quoted(std::string_view text) { return "'" + printable(text) + "'"; }
 
+bool starts_comment(std::string_view text) {
+  return text.find(';') != std::string_view::npos || text.find("//") != std::string_view::npos;
+}
+
 // Why a name or the parameter cannot be written as it is, or nothing.
 std::optional<std::string> text_problem(std::string_view what, std::string_view text, std::string_view forbidden) {
   for (unsigned char c : text) {
     if (c < 0x20 || c == 0x7f) return std::string(what) + " holds a control character";
   }
-  if (text.find(';') != std::string_view::npos || text.find("//") != std::string_view::npos) {
-    return std::string(what) + " holds ';' or '//', which would start a comment: " + quoted(text);
-  }
+  if (starts_comment(text)) return std::string(what) + " holds ';' or '//', which would start a comment: " + quoted(text);
   for (char c : forbidden) {
     if (text.find(c) != std::string_view::npos) return std::string(what) + " holds '" + c + "': " + quoted(text);
   }
@@ -28,18 +31,24 @@ std::optional<std::string> text_problem(std::string_view what, std::string_view 
   return std::nullopt;
 }
 
-struct NumberField {
-  const char* name;
-  int low;
-};
-constexpr NumberField kNumberFields[] = {
-    {"x", -kPanelCoordinateLimit}, {"y", -kPanelCoordinateLimit}, {"width", 1}, {"height", 1}};
+}  // namespace
 
-std::optional<std::string> number_problem(const NumberField& field, std::optional<int> value) {
-  if (!value || (*value >= field.low && *value <= kPanelCoordinateLimit)) return std::nullopt;
-  return std::string(field.name) + " " + std::to_string(*value) + " is out of range " + std::to_string(field.low) +
-         ".." + std::to_string(kPanelCoordinateLimit);
+GaugeValueFields split_gauge_value(std::string_view value) {
+  GaugeValueFields fields;
+  size_t comma = value.find(',');
+  fields.name = trim(value.substr(0, comma));
+  for (std::string_view& number : fields.numbers) {
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+    comma = value.find(',');
+    number = trim(value.substr(0, comma));
+    ++fields.numbers_given;
+  }
+  if (comma != std::string_view::npos) fields.parameter = trim(value.substr(comma + 1));
+  return fields;
 }
+
+namespace {
 
 // A module as the host looks it up: any case, either slash.
 std::string module_key(std::string_view module) {
@@ -62,6 +71,31 @@ Field field_of(std::string_view text) {
 
 }  // namespace
 
+std::optional<int> parse_gauge_number(size_t field, std::string_view text, std::string& problem) {
+  const GaugeNumberField& spec = kGaugeNumberFields.at(field);
+  std::string why;
+  if (const auto number = cfg::parse_integer(text, spec.low, spec.high, why)) return number;
+  if (spec.low > 0 && cfg::parse_integer(text, -spec.high, spec.high, why)) {
+    problem = std::string(spec.name) + " must be positive: '" + std::string(text) + "'";
+  } else {
+    problem = std::string(spec.name) + " " + why;
+  }
+  return std::nullopt;
+}
+
+std::optional<GaugeName> split_gauge_name(std::string_view name, std::string& problem) {
+  const auto fail = [&](const char* why) -> std::optional<GaugeName> {
+    problem = std::string(why) + ": '" + std::string(name) + "'";
+    return std::nullopt;
+  };
+  const size_t bang = name.find('!');
+  if (bang == std::string_view::npos) return fail("expected MODULE!GAUGE");
+  GaugeName parts{std::string(trim(name.substr(0, bang))), std::string(trim(name.substr(bang + 1)))};
+  if (parts.module.empty()) return fail("no module before '!'");
+  if (parts.gauge.empty()) return fail("no gauge name after '!'");
+  return parts;
+}
+
 std::optional<std::string> gauge_line_problem(const GaugeLine& gauge) {
   if (gauge.module.empty()) return "no module before '!'";
   if (gauge.gauge.empty()) return "no gauge name after '!'";
@@ -69,8 +103,9 @@ std::optional<std::string> gauge_line_problem(const GaugeLine& gauge) {
   if (auto problem = text_problem("the gauge name", gauge.gauge, ",")) return problem;
   if (auto problem = text_problem("the parameter", gauge.parameter, "")) return problem;
   const std::optional<int> numbers[] = {gauge.x, gauge.y, gauge.width, gauge.height};
-  for (size_t i = 0; i < std::size(kNumberFields); ++i) {
-    if (auto problem = number_problem(kNumberFields[i], numbers[i])) return problem;
+  for (size_t i = 0; i < kGaugeNumberFields.size(); ++i) {
+    std::string problem;
+    if (numbers[i] && !parse_gauge_number(i, std::to_string(*numbers[i]), problem)) return problem;
   }
   return std::nullopt;
 }
@@ -121,7 +156,7 @@ std::string rewrite_gauge_value(std::string_view old, const GaugeLine& gauge) {
     } else {
       std::string problem;
       const std::optional<int> was =
-          field.core.empty() ? std::nullopt : cfg::parse_integer(field.core, kNumberFields[i - 1].low, kPanelCoordinateLimit, problem);
+          field.core.empty() ? std::nullopt : cfg::parse_integer(field.core, kGaugeNumberFields.at(i - 1).low, kGaugeNumberFields.at(i - 1).high, problem);
       same = was == numbers[i - 1];
     }
     fields.push_back(same ? std::string(written[i]) : field.with(value));
@@ -140,46 +175,46 @@ std::string rewrite_gauge_value(std::string_view old, const GaugeLine& gauge) {
   return value;
 }
 
+GaugeLine parse_gauge_value(std::string_view value) {
+  const auto fail = [](const std::string& why) -> GaugeLine { throw PanelEditError(why); };
+  value = trim(value);
+  if (value.empty()) return fail("no gauge line given");
+  if (starts_comment(value)) return fail("';' and '//' start a comment in a panel file and cannot be part of a gauge line");
+  const GaugeValueFields fields = split_gauge_value(value);
+  std::string problem;
+  const auto name = split_gauge_name(fields.name, problem);
+  if (!name) return fail(printable(problem));
+  if (fields.numbers_given < 2 || fields.numbers[0].empty() || fields.numbers[1].empty()) {
+    return fail("expected X and Y after the gauge name");
+  }
+  // The reader's own numbers, so that what is written is what it reads.
+  std::optional<int> numbers[kGaugeNumberFields.size()];
+  for (size_t i = 0; i < kGaugeNumberFields.size(); ++i) {
+    if (fields.numbers[i].empty()) continue;
+    numbers[i] = parse_gauge_number(i, fields.numbers[i], problem);
+    if (!numbers[i]) return fail(printable(problem));
+  }
+  GaugeLine gauge{name->module, name->gauge, *numbers[0], *numbers[1], numbers[2], numbers[3], std::string(fields.parameter)};
+  if (auto problem_written = gauge_line_problem(gauge)) return fail(*problem_written);
+  return gauge;
+}
+
 GaugeLineRequest parse_gauge_request(std::string_view text) {
-  const auto fail = [&](const std::string& why) -> GaugeLineRequest { throw PanelEditError(quoted(text) + ": " + why); };
   const size_t equals = text.find('=');
-  const auto number = cfg::number_after(cfg::lower(trim(text.substr(0, equals))), "gauge");
-  if (equals == std::string_view::npos || !number) {
-    return fail("expected gaugeNN=MODULE!GAUGE, X, Y[, W[, H[, PARAM]]] or gaugeNN= to remove");
+  const auto key = schema::find_key(schema::Section::Window, cfg::lower(trim(text.substr(0, equals))));
+  const auto fail = [&](const std::string& why) -> GaugeLineRequest { throw PanelEditError(quoted(text) + ": " + why); };
+  if (equals == std::string_view::npos || !key || key->spec->key != schema::Key::Gauge) {
+    return fail("expected gaugeNN=" + std::string(schema::key_spec(schema::Key::Gauge).form) + " or gaugeNN= to remove");
   }
   GaugeLineRequest request;
-  request.number = *number;
-  std::string_view value = trim(text.substr(equals + 1));
+  request.number = key->number;
+  const std::string_view value = trim(text.substr(equals + 1));
   if (value.empty()) return request;
-  if (value.find(';') != std::string_view::npos || value.find("//") != std::string_view::npos) {
-    return fail("';' and '//' start a comment in a panel file and cannot be part of a gauge line");
+  try {
+    request.gauge = parse_gauge_value(value);
+  } catch (const PanelEditError& e) {
+    return fail(e.what());
   }
-
-  std::vector<std::string_view> fields;  // name, x, y, width, height, then the parameter with its commas
-  while (fields.size() < 5) {
-    const size_t comma = value.find(',');
-    fields.push_back(trim(value.substr(0, comma)));
-    value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
-    if (comma == std::string_view::npos) break;
-  }
-  const std::string_view parameter = trim(value);
-  const size_t bang = fields[0].find('!');
-  if (bang == std::string_view::npos) return fail("expected MODULE!GAUGE before the first comma");
-  if (fields.size() < 3 || fields[1].empty() || fields[2].empty()) return fail("expected X and Y after the gauge name");
-
-  std::optional<int> numbers[std::size(kNumberFields)];
-  for (size_t i = 1; i < fields.size(); ++i) {
-    if (fields[i].empty()) continue;
-    // The reader's own numbers, so that what is written is what it reads.
-    const NumberField& field = kNumberFields[i - 1];
-    std::string problem;
-    numbers[i - 1] = cfg::parse_integer(fields[i], field.low, kPanelCoordinateLimit, problem);
-    if (!numbers[i - 1]) return fail(std::string(field.name) + " " + printable(problem));
-  }
-  GaugeLine gauge{std::string(trim(fields[0].substr(0, bang))), std::string(trim(fields[0].substr(bang + 1))),
-                  *numbers[0], *numbers[1], numbers[2], numbers[3], std::string(parameter)};
-  if (auto problem = gauge_line_problem(gauge)) return fail(*problem);
-  request.gauge = std::move(gauge);
   return request;
 }
 

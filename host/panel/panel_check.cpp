@@ -24,9 +24,9 @@ std::string units(double value) {
 
 // "gauge03 lubepress!oil_pressure", "htmlgauge00 Gauges/Radio.html"
 std::string name_of(const Placed& p) {
-  char key[24];
-  std::snprintf(key, sizeof key, p.html ? "htmlgauge%02d" : "gauge%02d", p.line->number);
-  return std::string(key) + " " + (p.html ? p.line->gauge : p.line->module + "!" + p.line->gauge);
+  const int number = p.line->number;
+  return p.html ? schema::html_gauge_key(number) + " " + p.line->gauge
+                : schema::gauge_key(number) + " " + p.line->module + "!" + p.line->gauge;
 }
 
 std::string count(size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }

@@ -2,44 +2,25 @@
 // [Window00]..[Window63] with their gauges. What the reader cannot use becomes
 // a warning naming the file and line, and the rest of the file still loads.
 //
-// Reading rules:
+// Reading rules (the sections and keys themselves, their values and limits,
+// are the tables of panel/panel_schema.h):
 // - Section and key names in any case; blanks around keys and values dropped;
 //   a UTF-8 byte order mark, CRLF line ends and a missing last newline are fine.
 // - "//" and ";" start a comment, at the start of a line or after a value.
 // - Windows are loaded from [Window00] upwards and stop at the first missing
 //   number; a window after the gap gives a warning and is not loaded.
 //   Windows after the gap are kept apart, so that a message can name them.
-//   [VPaintingNN], [Views], [Default View] and [fltsim] are accepted and not read.
-// - [VCockpitNN] (00 to 99) draws its gauges onto a texture of the 3D cockpit:
-//   texture= names it ("$VC01", the $ kept), pixel_size=W,H is its size in
-//   pixels; its other keys and its gauge lines are read as a window's.
-// - htmlgaugeNN=PATH, x, y, width, height places a gauge of another kind,
-//   which this host does not run; it is kept apart from the gauge lines.
-// - size_mm=W,H is the window's own space, in which its gauges are placed;
-//   a single size_mm=W leaves the height to the background's aspect (or to
-//   the gauges when there is none). A side beyond 16384 units is a warning
-//   and the window is not drawn: its picture would not fit in memory.
-// - file= and file_1024= name the window's background bitmap, relative to
-//   the panel file's folder; file_1024 is preferred when both are given.
-// - window_pos=X,Y and window_size=W,H are fractions of the screen; a single
-//   window_size=W leaves the height to the window's own proportions;
-//   position=N anchors a window without window_pos (0 top left ... 8 bottom
-//   right); zorder=N stacks windows, higher on top.
-// - Keys that only the simulator uses (window_size_ratio, nomenu, sizeable,
-//   child_3d, alpha, render_3d_window, pixel_size, texture..., ...) are
-//   accepted without a word; any other key is a warning, with the known key
-//   it is closest to.
-// - [Color] gives Day, Night and Luminous as R,G,B.
-// - ident is a number (decimal or 0x hex) or a symbolic name.
-// - gaugeNN=MODULE!GAUGE NAME, x, y, width, height, extra text: every field
-//   after the name may be left out or empty; x and y may be negative; the
-//   extra text is everything after the fifth comma, commas included.
-//   Gauges are kept in the order of NN. A gap in the numbering gives a warning
+// - A section the table accepts without reading it ([Views], [fltsim], ...)
+//   is skipped whole; an unknown section or key is a warning, with the known
+//   one it is closest to. Keys that only the simulator uses pass without a word.
+// - A value the table refuses is a warning and the key is left unset; a
+//   repeated key, gauges included, keeps its first line and warns about the others.
+// - Gauges are kept in the order of NN. A gap in the numbering gives a warning
 //   (hosts that stop reading at the gap would drop the gauges after it) but the
-//   gauges after it load. A repeated key, gauges included, keeps its first line
-//   and warns about the others.
-// - Numbers beyond +-100000, and sizes that are not positive, are warnings and
-//   the field is left empty.
+//   gauges after it load. A gauge field that cannot be used is a warning and
+//   is left empty; the rest of the line loads.
+// - size_mm or a virtual cockpit's pixel_size past kMaxWindowSide is a
+//   warning and that window or texture is not drawn.
 #pragma once
 
 #include <array>
@@ -49,6 +30,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "panel/panel_schema.h"
 
 namespace host {
 
@@ -69,7 +52,6 @@ struct GaugePlacement {
 // Gauges, shapes and layouts name the section they belong to by one number:
 // a [WindowNN] by NN, a [VCockpitNN] by kVCockpitSurface + NN.
 inline constexpr int kVCockpitSurface = 1000;
-inline constexpr int kLastVCockpit = 99;
 
 struct PanelWindow {
   enum class Kind { Window, VCockpit };
@@ -136,9 +118,6 @@ std::string section_name(PanelWindow::Kind kind, int index);
 
 // The window or virtual cockpit of a section's surface() number; null when there is none.
 const PanelWindow* find_surface(const PanelConfig& config, int surface);
-
-// The largest window side, in its own units, that is drawn.
-inline constexpr int kMaxWindowSide = 16384;
 
 // The largest panel file read, and so the largest written. Real panel files
 // are a few kilobytes; the bound keeps /dev/zero or a runaway generator from

@@ -27,8 +27,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 using cfg::is_blank;
 using cfg::lower;
-using cfg::number_after;
 using cfg::trim;
+using schema::gauge_key;
 
 std::string numbered(const char* pattern, int number) {
   char text[32];
@@ -65,9 +65,10 @@ LineInfo classify(std::string_view body, bool first_line) {
   if (trimmed.front() == '[') {
     info.kind = LineInfo::Kind::Header;
     if (const size_t close = trimmed.find(']'); close != std::string_view::npos) {
-      const std::string name = lower(trim(trimmed.substr(1, close - 1)));
-      info.window = number_after(name, "window");
-      if (const auto vcockpit = number_after(name, "vcockpit")) info.window = kVCockpitSurface + *vcockpit;
+      if (const auto section = schema::find_section(lower(trim(trimmed.substr(1, close - 1))))) {
+        if (section->spec->section == schema::Section::Window) info.window = section->number;
+        if (section->spec->section == schema::Section::VCockpit) info.window = kVCockpitSurface + section->number;
+      }
     }
     return info;
   }
@@ -76,7 +77,9 @@ LineInfo classify(std::string_view body, bool first_line) {
   const std::string key = lower(trim(content.substr(0, equals)));
   if (key.empty()) return info;
   info.kind = LineInfo::Kind::Key;
-  info.gauge = number_after(key, "gauge");
+  if (const auto known = schema::find_key(schema::Section::Window, key); known && known->spec->key == schema::Key::Gauge) {
+    info.gauge = known->number;
+  }
   info.key_begin = offset + static_cast<size_t>(trimmed.data() - content.data());
   size_t begin = equals + 1, end = content.size();
   while (begin < end && is_blank(content[begin])) ++begin;
@@ -182,12 +185,12 @@ class PanelEditor {
       refuse(0, "window " + std::to_string(edit.window) + " is out of range 0.." + std::to_string(kLastWindowNumber));
     }
     const Window window = find_window(edit.window);
-    const std::string gauge_key = window_name(edit.window) + " " + numbered("gauge%02d", edit.number);
+    const std::string where = window_name(edit.window) + " " + gauge_key(edit.number);
     if (edit.kind != GaugeEdit::Kind::Add && (edit.number < 0 || edit.number > kLastGaugeNumber)) {
-      refuse(0, gauge_key + ": gauge numbers run from 0 to " + std::to_string(kLastGaugeNumber));
+      refuse(0, where + ": gauge numbers run from 0 to " + std::to_string(kLastGaugeNumber));
     }
     if (edit.kind != GaugeEdit::Kind::Remove) {
-      if (const auto problem = gauge_line_problem(edit.gauge)) refuse(0, gauge_key + ": " + *problem);
+      if (const auto problem = gauge_line_problem(edit.gauge)) refuse(0, where + ": " + *problem);
     }
     switch (edit.kind) {
       case GaugeEdit::Kind::Set:
@@ -291,7 +294,7 @@ class PanelEditor {
              format_gauge_value(edit.gauge, separator_of(std::string_view(model).substr(
                                                 line.value_begin, line.value_end - line.value_begin)));
     } else {
-      body = numbered("gauge%02d=", number) + format_gauge_value(edit.gauge, ", ");
+      body = gauge_key(number) + "=" + format_gauge_value(edit.gauge, ", ");
     }
     const int after = window.last_gauge_line >= 0 ? window.last_gauge_line : std::max(window.header, window.last_key_line);
     Line& anchor = lines_[static_cast<size_t>(after)];
@@ -303,7 +306,7 @@ class PanelEditor {
 
   EditOutcome remove(const Window& window, const GaugeEdit& edit) {
     if (!window.first_line.contains(edit.number)) {
-      refuse(0, window_name(edit.window) + " has no " + numbered("gauge%02d", edit.number) + " to remove");
+      refuse(0, window_name(edit.window) + " has no " + gauge_key(edit.number) + " to remove");
     }
     const bool ended_without_newline = lines_.back().ending.empty();
     for (size_t i = window.gauge_lines.size(); i-- > 0;) {

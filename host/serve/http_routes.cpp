@@ -167,15 +167,11 @@ std::optional<uint64_t> version_of(const Call& call) {
 // MODULE!GAUGE, X, Y[, W[, H[, PARAMETER]]] as the panel file has it, checked
 // here: the page's own checks are never relied on.
 GaugeLine gauge_value(const std::string& value) {
-  GaugeLineRequest parsed;
   try {
-    parsed = parse_gauge_request("gauge00=" + value);
-  } catch (const PanelError& e) {
+    return parse_gauge_value(value);
+  } catch (const PanelEditError& e) {
     throw BadRequest{std::string("bad gauge line: ") + e.what()};
   }
-  if (!parsed.gauge) throw BadRequest{"bad gauge line: no gauge given"};
-  if (const auto problem = gauge_line_problem(*parsed.gauge)) throw BadRequest{"bad gauge line: " + *problem};
-  return *parsed.gauge;
 }
 
 Json edit_answer(LivePanel& panel, uint64_t version) {

@@ -137,7 +137,9 @@ TEST(PanelConfig, BadLinesBecomeWarningsWithTheirLine) {
       {"Colour=red", "unknown key 'colour' ignored"},
       {"[Window00]", "[Window00] repeats line 1; this one is ignored"},
       {"[Window64]", "[Window64]: windows run from [Window00] to [Window63]; not loaded"},
-      {"[Windows01]", "section [Windows01] is not one this host reads"},
+      {"[Windows01]", "section [Windows01] is not one this host reads; did you mean [Window01]?"},
+      {"[Colour]", "section [Colour] is not one this host reads; did you mean [Color]?"},
+      {"[Panel]", "section [Panel] is not one this host reads"},
       {"[Window01", "section header without ']': '[Window01'"},
       {"[Window01] junk", "text after the section header ignored: ' junk'"},
   };
@@ -235,7 +237,7 @@ TEST(PanelConfig, WarnsAboutKeysOutsideAnySectionAndWindowsAfterAGap) {
   EXPECT_EQ(warning_texts(config), (std::vector<std::string>{
                                        "p.cfg:1: size_mm: outside any section",
                                        "p.cfg:2: [Window01] is not loaded: [Window00] is missing",
-                                       "p.cfg:5: [Window Titles]: expected WindowNN=title, got 'bogus'",
+                                       "p.cfg:5: [Window Titles]: unknown key 'bogus' ignored (WindowNN is read)",
                                    }));
   EXPECT_TRUE(config.windows.empty());
 }
