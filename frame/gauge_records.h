@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "record_layout.h"
+
 #if defined(_WIN32) && !defined(_WIN64)
 #define GAUGE_CALL __stdcall
 #elif defined(__i386__)
@@ -228,26 +230,48 @@ inline constexpr uint32_t LINKAGE_MODULE_ID = 0x13;
 inline constexpr uint32_t LINKAGE_VERSION = 0x900;
 inline constexpr uint32_t GAUGE_HEADER_VERSION = 800;
 
-#if defined(__i386__) || defined(_M_IX86)
-// The byte layout the simulator reads from a shipped module.
-static_assert(sizeof(IMPORT_TABLE) == 16);
-static_assert(offsetof(IMPORT_TABLE, panels) == 4);
-static_assert(offsetof(IMPORT_TABLE, end_id) == 8);
-static_assert(offsetof(IMPORT_TABLE, end_pointer) == 12);
-static_assert(sizeof(MODULE_VAR) == 28);
-static_assert(offsetof(MODULE_VAR, value) == 12);
-static_assert(sizeof(TOOLTIP_ARGUMENT) == 72);
-static_assert(offsetof(TOOLTIP_ARGUMENT, source) == 0);
-static_assert(offsetof(TOOLTIP_ARGUMENT, zero) == 28);
-static_assert(offsetof(TOOLTIP_ARGUMENT, number_callback) == 60);
-static_assert(offsetof(TOOLTIP_ARGUMENT, zero2) == 64);
-static_assert(offsetof(TOOLTIP_ARGUMENT, string_callback) == 68);
-static_assert(sizeof(NONLINEARITY) == 24);
+// The structs of this build lie byte for byte as the layout description
+// says, which the readers of module files follow (the shipped 32-bit build is
+// what the simulator reads).
+namespace gauge_layout {
+inline constexpr RecordLayout kThisBuild = sizeof(void*) == 4 ? kLayout32 : kLayout64;
+static_assert(sizeof(void*) == kThisBuild.pointer_size);
+static_assert(sizeof(IMPORT_TABLE) == kThisBuild.import_table_size);
+static_assert(offsetof(IMPORT_TABLE, panels) == kThisBuild.import_table_panels);
+static_assert(sizeof(GAUGESLINKAGE) == kThisBuild.linkage_size);
+static_assert(offsetof(GAUGESLINKAGE, init) == kThisBuild.linkage_init);
+static_assert(offsetof(GAUGESLINKAGE, deinit) == kThisBuild.linkage_deinit);
+static_assert(offsetof(GAUGESLINKAGE, gauges) == kThisBuild.linkage_gauges);
+static_assert(sizeof(GAUGEHDR) == kThisBuild.gauge_size);
+static_assert(offsetof(GAUGEHDR, name) == kThisBuild.gauge_name);
+static_assert(offsetof(GAUGEHDR, elements) == kThisBuild.gauge_elements);
+static_assert(offsetof(GAUGEHDR, query) == kThisBuild.gauge_query);
+static_assert(offsetof(GAUGEHDR, default_width_mm) == kThisBuild.gauge_width_mm);
+static_assert(offsetof(GAUGEHDR, mouse_rects) == kThisBuild.gauge_mouse);
+static_assert(offsetof(GAUGEHDR, gauge_callback) == kThisBuild.gauge_callback);
+static_assert(sizeof(ELEMENT_HEADER) == kThisBuild.element_size);
+static_assert(offsetof(ELEMENT_HEADER, kind) == 0);
+static_assert(offsetof(ELEMENT_HEADER, bitmap) == kThisBuild.element_bitmap);
+static_assert(offsetof(ELEMENT_HEADER, children) == kThisBuild.element_children);
+static_assert(offsetof(ELEMENT_HEADER, image_flags) == kThisBuild.element_flags);
+static_assert(sizeof(ELEMENT_NEEDLE) == kThisBuild.needle_size);
+static_assert(offsetof(ELEMENT_NEEDLE, source) == kThisBuild.needle_source);
+static_assert(offsetof(ELEMENT_NEEDLE, calibration) == kThisBuild.needle_calibration);
+static_assert(offsetof(ELEMENT_NEEDLE, calibration_points) == kThisBuild.needle_points);
+static_assert(offsetof(ELEMENT_NEEDLE, update) == kThisBuild.needle_update);
+static_assert(sizeof(ELEMENT_ICON) == kThisBuild.icon_size);
+static_assert(offsetof(ELEMENT_ICON, source) == kThisBuild.icon_source);
+static_assert(offsetof(ELEMENT_ICON, update) == kThisBuild.icon_update);
+static_assert(sizeof(NONLINEARITY) == kThisBuild.point_size);
 static_assert(offsetof(NONLINEARITY, value) == 8);
-static_assert(sizeof(ELEMENT_HEADER) == 36);
-static_assert(sizeof(ELEMENT_NEEDLE) == 36 + 28 + 16);
-static_assert(sizeof(ELEMENT_ICON) == 36 + 28 + 20);
-static_assert(sizeof(MOUSERECT) == 44);
-static_assert(sizeof(GAUGEHDR) == 52);
-static_assert(offsetof(GAUGESLINKAGE, gauges) == 24);
-#endif
+static_assert(sizeof(MOUSERECT) == kThisBuild.mouse_size);
+static_assert(offsetof(MOUSERECT, kind) == 0);
+static_assert(offsetof(MOUSERECT, function) == kThisBuild.mouse_function);
+static_assert(offsetof(MOUSERECT, arguments) == kThisBuild.mouse_arguments);
+static_assert(sizeof(TOOLTIP_ARGUMENT) == kThisBuild.argument_size);
+static_assert(offsetof(TOOLTIP_ARGUMENT, source) == 0);
+static_assert(offsetof(TOOLTIP_ARGUMENT, number_callback) == kThisBuild.argument_number_callback);
+static_assert(offsetof(TOOLTIP_ARGUMENT, string_callback) == kThisBuild.argument_string_callback);
+static_assert(sizeof(MODULE_VAR) == kModuleVarSize);
+static_assert(offsetof(MODULE_VAR, value) == kModuleVarValue);
+}  // namespace gauge_layout

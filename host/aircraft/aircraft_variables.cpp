@@ -87,7 +87,7 @@ std::optional<std::pair<double, UnitKind>> AircraftVariables::aircraft_variable(
     value = *recent;
   } else if (auto found = values_.find(upper_name); found != values_.end()) {
     value = &found->second;
-    recent_.remember(upper_name, found->first, value);
+    recent_.remember(upper_name, found->first, value, name);
   }
   if (!value || !value->known) return std::nullopt;
   return std::pair{value->canonical, value->kind};

@@ -197,7 +197,7 @@ class ExpressionCache {
       if (entries_.size() >= kMaxEntries) return nullptr;
       found = entries_.emplace(std::string(expression), compile_calculator(expression)).first;
     }
-    recent.remember(expression, found->first, &found->second);
+    recent.remember(expression, found->first, &found->second, text);
     return &found->second;
   }
 

@@ -238,6 +238,7 @@ int serve(const Arguments& a, std::ostream& out, std::ostream& err) {
     const PanelLoadOptions load = load_options(a);
     const PanelSource source = find_panel({panel_path(a), load.aircraft, load.variant});
     options.panel = source.panel_file;
+    options.panel_named = source.chain.front();
     options.aircraft = source.aircraft_file;
   } catch (const PanelError& e) {
     err << "panelhost serve: " << e.what() << "\n";

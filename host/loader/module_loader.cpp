@@ -6,19 +6,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
+#include "loader/module_code.h"
 #include "modfile/dib.h"
 #include "modfile/module_file.h"
-#include "loader/module_code.h"
+#include "util/file_reading.h"
 
 namespace host {
 
 namespace {
-constexpr size_t kMaxGauges = 256;
-constexpr int kMaxChainDepth = 64;
-constexpr size_t kMaxMouseRecords = 1024;
-constexpr uint32_t kMaxCalibrationPoints = 1024;
+using gauge_layout::kMaxCalibrationPoints;
+using gauge_layout::kMaxChainDepth;
+using gauge_layout::kMaxGaugeNameLength;
+using gauge_layout::kMaxGauges;
+using gauge_layout::kMaxMouseRecords;
 
 struct ImageCollector {
   uintptr_t base;
@@ -60,13 +61,6 @@ std::string address_text(const void* p) {
   return text;
 }
 
-std::string read_magic(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  char magic[4] = {};
-  file.read(magic, sizeof magic);
-  return std::string(magic, static_cast<size_t>(file.gcount()));
-}
 }  // namespace
 
 void ModuleImage::add(Range range) {
@@ -151,35 +145,44 @@ std::string module_name_from_path(const std::string& path) {
 }
 
 std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, PANELS* panels) {
-  const std::string magic = read_magic(path);
-  if (magic.empty()) throw LoadError(path + ": cannot read the module file");
-  const bool windows = magic.size() >= 2 && magic[0] == 'M' && magic[1] == 'Z';
-  if (!windows && magic != "\x7f" "ELF") throw LoadError(path + ": not a module file (neither ELF nor PE)");
+  // One read: the bytes checked here are the bytes mapped. (A file mapped
+  // from the gauges folder itself could change under the running module, and
+  // a truncated one faults on the first page past its end.)
+  std::string file;
+  try {
+    file = read_bounded_file(path, modfile::kMaxModuleSize, "a module file");
+  } catch (const FileReadError& e) {
+    throw LoadError(e.what());
+  }
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
 
   std::unique_ptr<LoadedModule> module(new LoadedModule);
   module->path_ = path;
   module->name_ = module_name_from_path(path);
-  // Read the whole file before mapping it: a truncated file that the dynamic
-  // loader maps anyway faults on the first page past its end.
+  bool windows = false;
   try {
-    for (const modfile::Resource& resource : modfile::read_module_file(path).resources) {
+    const modfile::ModuleFile info = modfile::parse_module_file(bytes, path);
+    windows = info.format.starts_with("PE");
+    for (const modfile::Resource& resource : info.resources) {
       if (resource.type.is_number() && resource.type.number() == 2 && resource.name.is_number()) {
         const modfile::Image image = modfile::decode_dib(resource.data);
         module->bitmap_sizes_[resource.name.number()] = {image.width, image.height};
+        module->bitmaps_.push_back(resource);
       }
     }
   } catch (const modfile::FormatError& e) {
     throw LoadError(std::string(e.what()).rfind(path, 0) == 0 ? e.what() : path + ": " + e.what());
   }
   if (windows) {
-    module->pe_ = PeModule::load(path);
+    module->pe_ = PeModule::load(path, bytes);
     for (const PeModule::Section& section : module->pe_->sections()) {
       module->image_.add({section.begin, section.end, section.executable, section.writable});
     }
     module->import_table_ = static_cast<IMPORT_TABLE*>(module->pe_->find_export("ImportTable"));
     module->linkage_ = static_cast<GAUGESLINKAGE*>(module->pe_->find_export("Linkage"));
   } else {
-    module->handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    module->copy_ = std::make_unique<SealedCopy>(bytes, path);
+    module->handle_ = dlopen(module->copy_->loader_path().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module->handle_) throw LoadError(path + ": cannot load: " + dlerror());
     module->import_table_ = static_cast<IMPORT_TABLE*>(dlsym(module->handle_, "ImportTable"));
     module->linkage_ = static_cast<GAUGESLINKAGE*>(dlsym(module->handle_, "Linkage"));
@@ -212,6 +215,8 @@ LoadedModule::~LoadedModule() {
   if (started_) into_module([&] { linkage_->deinit(); });
   pe_.reset();
   if (handle_) dlclose(handle_);
+  copy_.reset();
+  note_module_unloaded();
 }
 
 std::pair<int, int> LoadedModule::bitmap_size(uint32_t id) const {
@@ -250,13 +255,13 @@ void LoadedModule::check_records() {
   code(reinterpret_cast<const void*>(linkage_->deinit), "Linkage: deinit routine");
 
   for (size_t g = 0;; ++g) {
-    if (g == kMaxGauges) fail("Linkage: more than 256 gauges, or no closing null");
+    if (g == kMaxGauges) fail("Linkage: more than " + std::to_string(kMaxGauges) + " gauges, or no closing null");
     data(&linkage_->gauges[g], sizeof(GAUGEHDR*), "Linkage: gauge list");
     GAUGEHDR* header = linkage_->gauges[g];
     if (!header) break;
     const std::string where = "gauge " + std::to_string(g + 1);
     record(header, sizeof *header, where + ": header");
-    if (!image_.holds_string(header->name, 256)) fail(where + ": name points outside the module");
+    if (!image_.holds_string(header->name, kMaxGaugeNameLength + 1)) fail(where + ": name points outside the module");
     GaugeView view{header, header->name, {}, {}};
     const std::string named = "gauge \"" + view.name + "\"";
     for (auto routine : {reinterpret_cast<const void*>(header->query), reinterpret_cast<const void*>(header->install),
@@ -270,11 +275,11 @@ void LoadedModule::check_records() {
     // Exactly one root entry: the word after it belongs to another record.
     data(header->elements, sizeof(ELEMENT_HEADER*), named + ": element list");
     ELEMENT_HEADER* element = header->elements[0];
-    for (int depth = 0; element; ++depth) {
+    for (uint32_t depth = 0; element; ++depth) {
       const std::string at = named + ": element at depth " + std::to_string(depth);
-      if (depth == kMaxChainDepth) fail(named + ": element chain deeper than 64 (a loop?)");
+      if (depth == kMaxChainDepth) fail(named + ": element chain deeper than " + std::to_string(kMaxChainDepth) + " (a loop?)");
       record(element, sizeof *element, at);
-      ElementView item{element, depth};
+      ElementView item{element, int(depth)};
       switch (element->kind) {
         case ELEMENT_KIND_STATIC_IMAGE: break;
         case ELEMENT_KIND_NEEDLE: {

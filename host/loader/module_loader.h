@@ -12,6 +12,8 @@
 
 #include "gauge_records.h"
 #include "loader/pe_loader.h"
+#include "loader/sealed_copy.h"
+#include "modfile/resource.h"
 #include "runtime/recent_names.h"
 
 namespace host {
@@ -67,7 +69,9 @@ struct GaugeView {
 
 class LoadedModule {
  public:
-  // Loads MODULE.gau and writes `panels` into its ImportTable.
+  // Loads MODULE.gau and writes `panels` into its ImportTable. The file is
+  // read once (a regular file only, opened without waiting); what runs is
+  // those bytes, checked, so the file may change or go while it is loaded.
   static std::unique_ptr<LoadedModule> load(const std::string& path, PANELS* panels);
   // Calls the module's init routine: once the host knows the module, so that
   // the names it hands over are seen to lie inside a loaded module.
@@ -83,6 +87,8 @@ class LoadedModule {
   const ModuleImage& image() const { return image_; }
   // The size of a bitmap resource, or {0, 0} when the module does not carry it.
   std::pair<int, int> bitmap_size(uint32_t id) const;
+  // Its bitmap resources, from the bytes it was loaded from.
+  const std::vector<modfile::Resource>& bitmaps() const { return bitmaps_; }
   IMPORT_TABLE* import_table() const { return import_table_; }
   GAUGESLINKAGE* linkage() const { return linkage_; }
 
@@ -91,14 +97,16 @@ class LoadedModule {
   void check_records();
 
   std::string path_, name_;
-  void* handle_ = nullptr;           // a native module
-  std::unique_ptr<PeModule> pe_;     // a Windows module, in the 32-bit host
+  std::unique_ptr<SealedCopy> copy_;  // a native module's bytes, which the dynamic loader mapped
+  void* handle_ = nullptr;            // a native module
+  std::unique_ptr<PeModule> pe_;      // a Windows module, in the 32-bit host
   IMPORT_TABLE* import_table_ = nullptr;
   GAUGESLINKAGE* linkage_ = nullptr;
   bool started_ = false;  // init ran, so deinit is due
   ModuleImage image_;
   std::vector<GaugeView> gauges_;
   std::map<uint32_t, std::pair<int, int>> bitmap_sizes_;
+  std::vector<modfile::Resource> bitmaps_;
 };
 
 std::string module_name_from_path(const std::string& path);

@@ -20,8 +20,7 @@
 
 #include "loader/module_code.h"
 #include "loader/module_loader.h"
-#include "modfile/byte_reader.h"
-#include "modfile/module_file.h"
+#include "modfile/pe_image.h"
 
 #define WINAPI __attribute__((stdcall))
 
@@ -33,8 +32,7 @@ uint64_t allocations = 0;
 
 constexpr uint32_t kExecute = 0x20000000u, kRead = 0x40000000u, kWrite = 0x80000000u;
 constexpr uintptr_t kPage = 4096;
-constexpr uint16_t kMaxSections = 96;
-constexpr uint32_t kMaxImportDlls = 64, kMaxImportsPerDll = 4096;
+constexpr uint32_t kMaxSections = modfile::PeImage::kMaxSections;
 constexpr int kFaultStatus = 2;
 
 int unix_protection(uint32_t characteristics) {
@@ -301,201 +299,104 @@ void install_thread_block() {
 
 using EntryPoint = int(WINAPI*)(void*, uint32_t, void*);
 constexpr uint32_t kProcessAttach = 1, kProcessDetach = 0;
-constexpr uint32_t kMaxImageSize = 64 << 20;
 
 }  // namespace
 
 uint64_t module_allocations() { return allocations; }
 
-std::unique_ptr<PeModule> PeModule::load(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) throw LoadError(path + ": cannot read the module file");
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && bytes.size() <= kMaxImageSize) {
-      bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    std::fclose(file);
-  }
+std::unique_ptr<PeModule> PeModule::load(const std::string& path, std::span<const uint8_t> bytes) {
   std::unique_ptr<PeModule> module(new PeModule);
   module->path_ = path;
   try {
-    const modfile::ModuleFile info = modfile::parse_module_file(bytes, path);  // checks every header and directory against the file
-    const modfile::ByteReader file(bytes, path);
-    const uint32_t pe = file.u32(0x3C);
-    const uint16_t section_count = file.u16(pe + 6);
-    const bool relocations_stripped = (file.u16(pe + 22) & 0x0001) != 0;
-    const uint32_t optional = pe + 24;
-    const uint32_t table = optional + file.u16(pe + 20);
-    const uint32_t image_base = file.u32(optional + 28);
-    const uint32_t image_size = file.u32(optional + 56);
-    const uint32_t header_size = file.u32(optional + 60);
-    module->entry_ = file.u32(optional + 16);
-    if (image_size == 0 || image_size > kMaxImageSize || header_size > image_size) {
-      throw LoadError(path + ": image size " + std::to_string(image_size) + " is not plausible");
-    }
-    if (section_count > kMaxSections) throw LoadError(path + ": more than " + std::to_string(kMaxSections) + " sections");
-    auto inside = [&](uint64_t rva, uint64_t length) { return rva <= image_size && length <= image_size - rva; };
+    // The module file reader's view of the file: headers, sections (inside
+    // an image of at most the one module size bound, in order, apart), data
+    // directories as many as the header gives, imports, exports, relocations.
+    const modfile::PeImage image(modfile::ByteReader(bytes, path));
+    const uint64_t image_size = image.image_size();
+    auto fail = [&](const std::string& what) { throw LoadError(path + ": " + what); };
 
-    // Sections lie in the image in address order and never overlap: each byte
-    // of the image has one source, and the tables read from it are the ones checked.
-    struct Placed {
-      std::string name;
-      uint32_t rva, size, copied, raw_offset, flags;
-    };
-    std::vector<Placed> placed;
-    for (uint32_t s = 0; s < section_count; ++s) {
-      const uint32_t at = table + 40 * s;
-      std::string name(reinterpret_cast<const char*>(file.slice(at, 8, "section name").data()), 8);
-      name.resize(std::strlen(name.c_str()));
-      const uint32_t virtual_size = file.u32(at + 8), rva = file.u32(at + 12), raw_size = file.u32(at + 16),
-                     raw_offset = file.u32(at + 20), flags = file.u32(at + 36);
-      const uint32_t copied = std::min(raw_size, virtual_size ? virtual_size : raw_size);
-      const uint32_t size = std::max(virtual_size, copied);
-      if (!inside(rva, size)) throw LoadError(path + ": section " + name + " lies outside the image");
-      if (rva < header_size) throw LoadError(path + ": section " + name + " overlaps the headers");
-      if (!placed.empty() && rva < placed.back().rva + placed.back().size) {
-        throw LoadError(path + ": section " + name + " overlaps section " + placed.back().name);
-      }
-      placed.push_back({name, rva, size, copied, raw_offset, flags});
-    }
-    auto section_at = [&](uint32_t rva) -> const Placed* {
-      for (const Placed& p : placed) {
-        if (rva >= p.rva && rva - p.rva < p.size) return &p;
-      }
-      return nullptr;
-    };
-    const Placed* entry_section = section_at(module->entry_);
-    if (module->entry_ == 0 || !entry_section || !(entry_section->flags & kExecute)) {
-      throw LoadError(path + ": entry point " + modfile::hex(module->entry_) + " lies outside the module's code" +
-                      (entry_section ? " (in section " + entry_section->name + ")" : ""));
+    module->entry_ = image.entry_point();
+    const modfile::PeSection* entry_section = image.section_at(module->entry_);
+    if (module->entry_ == 0 || !entry_section || !entry_section->executable()) {
+      fail("entry point " + modfile::hex(module->entry_) + " lies outside the module's code" +
+           (entry_section ? " (in section " + entry_section->name + ")" : ""));
     }
 
     // Without relocations the image works only at its preferred base.
-    const uint32_t relocations = file.u32(optional + 96 + 5 * 8), relocations_size = file.u32(optional + 100 + 5 * 8);
-    const bool relocatable = !relocations_stripped && relocations != 0 && relocations_size != 0;
-    void* wanted = relocatable ? nullptr : reinterpret_cast<void*>(uintptr_t(image_base));
+    const std::vector<uint32_t> relocations = image.relocations();
+    const auto [relocation_table, relocation_size] = image.directory(modfile::PeImage::kRelocationDirectory);
+    const bool relocatable = !image.relocations_stripped() && relocation_table != 0 && relocation_size != 0;
+    void* wanted = relocatable ? nullptr : reinterpret_cast<void*>(uintptr_t(image.image_base()));
     void* mapping = mmap(wanted, image_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) throw LoadError(path + ": cannot map " + std::to_string(image_size) + " bytes");
+    if (mapping == MAP_FAILED) fail("cannot map " + std::to_string(image_size) + " bytes");
     module->base_ = static_cast<uint8_t*>(mapping);
     module->size_ = image_size;
     if (!relocatable && mapping != wanted) {
-      throw LoadError(path + ": has no relocations, and its preferred base " + modfile::hex(image_base) + " is taken");
+      fail("has no relocations, and its preferred base " + modfile::hex(image.image_base()) + " is taken");
     }
     uint8_t* base = module->base_;
 
-    std::memcpy(base, file.slice(0, std::min<uint64_t>(header_size, bytes.size()), "headers").data(),
-                std::min<uint64_t>(header_size, bytes.size()));
-    for (const Placed& p : placed) {
-      std::memcpy(base + p.rva, file.slice(p.raw_offset, p.copied, "section " + p.name + " data").data(), p.copied);
-      module->sections_.push_back({reinterpret_cast<uintptr_t>(base + p.rva), reinterpret_cast<uintptr_t>(base + p.rva + p.size),
-                                   (p.flags & kExecute) != 0, (p.flags & kWrite) != 0});
+    // Every RVA below lies in the image: the reader checked each section
+    // against the image size, and each table entry against its section.
+    const size_t header_bytes = std::min<uint64_t>(image.header_size(), bytes.size());
+    std::memcpy(base, bytes.data(), header_bytes);
+    for (const modfile::PeSection& s : image.sections()) {
+      std::memcpy(base + s.virtual_address, bytes.data() + s.raw_offset, s.file_bytes());
+      module->sections_.push_back({reinterpret_cast<uintptr_t>(base + s.virtual_address),
+                                   reinterpret_cast<uintptr_t>(base + s.virtual_address + s.memory_size()), s.executable(), s.writable()});
     }
 
     // Base relocations: the image may not sit at its preferred address.
-    const uint32_t delta = reinterpret_cast<uint32_t>(base) - image_base;
+    const uint32_t delta = reinterpret_cast<uint32_t>(base) - image.image_base();  // modulo 2^32, as the addresses are
     if (relocatable && delta != 0) {
-      if (!inside(relocations, relocations_size)) throw LoadError(path + ": relocation table lies outside the image");
-      for (uint32_t block = relocations; block + 8 <= relocations + relocations_size;) {
-        uint32_t page, block_size;
-        std::memcpy(&page, base + block, 4);
-        std::memcpy(&block_size, base + block + 4, 4);
-        if (block_size < 8 || block_size > relocations + relocations_size - block) throw LoadError(path + ": bad relocation block");
-        for (uint32_t i = 8; i + 2 <= block_size; i += 2) {
-          uint16_t entry;
-          std::memcpy(&entry, base + block + i, 2);
-          const uint32_t type = entry >> 12, target = page + (entry & 0xFFF);
-          if (type == 0) continue;
-          if (type != 3) throw LoadError(path + ": relocation of unknown type " + std::to_string(type));
-          if (!inside(target, 4)) throw LoadError(path + ": a relocation points outside the image");
-          uint32_t value;
-          std::memcpy(&value, base + target, 4);
-          value += delta;
-          std::memcpy(base + target, &value, 4);
+      for (const uint32_t target : relocations) {
+        uint32_t value;
+        std::memcpy(&value, base + target, 4);
+        value += delta;
+        std::memcpy(base + target, &value, 4);
+      }
+    }
+
+    // Imports: each named function from the stand-ins, or the module is refused.
+    for (const modfile::Import& import : image.imports()) {
+      for (size_t i = 0; i < import.functions.size(); ++i) {
+        const std::string& function = import.functions[i];
+        if (function.starts_with('#')) fail("imports by ordinal from " + import.dll + ", which this host does not provide");
+        void* address = stand_in(import.dll, function);
+        if (!address) fail("imports " + function + " from " + import.dll + ", which this host does not provide");
+        const uint64_t slot = uint64_t(import.address_table) + 4 * uint64_t(i);
+        if (import.address_table == 0 || !image.section_at(slot, 4)) {
+          fail("import address table of " + import.dll + " lies outside the module's sections (RVA " + modfile::hex(slot) + ")");
         }
-        block += block_size;
-      }
-    }
-
-    // Imports, read from the image itself: each named function from the
-    // stand-ins, or the module is refused.
-    auto word = [&](uint32_t rva, const char* what) {
-      if (!inside(rva, 4)) throw LoadError(path + ": " + what + " lies outside the image");
-      uint32_t value;
-      std::memcpy(&value, base + rva, 4);
-      return value;
-    };
-    auto text = [&](uint32_t rva, const char* what) {
-      if (!inside(rva, 1)) throw LoadError(path + ": " + what + " lies outside the image");
-      const void* end = std::memchr(base + rva, 0, std::min<uint32_t>(image_size - rva, 256));
-      if (!end) throw LoadError(path + ": " + what + " is not a string inside the image");
-      return std::string(reinterpret_cast<const char*>(base + rva), static_cast<const uint8_t*>(end) - (base + rva));
-    };
-    const uint32_t imports = file.u32(optional + 96 + 8);
-    for (uint32_t d = 0; imports; ++d) {
-      if (d > kMaxImportDlls) throw LoadError(path + ": import directory has no closing entry");
-      const uint32_t descriptor = imports + 20 * d;
-      if (!inside(descriptor, 20)) throw LoadError(path + ": import directory lies outside the image");
-      const uint32_t lookup = word(descriptor, "import directory"), name = word(descriptor + 12, "import directory"),
-                     thunks = word(descriptor + 16, "import directory");
-      if (lookup == 0 && name == 0 && thunks == 0) break;
-      const std::string dll = text(name, "an imported library's name");
-      const uint32_t names = lookup ? lookup : thunks;
-      for (uint32_t i = 0;; ++i) {
-        if (i > kMaxImportsPerDll) throw LoadError(path + ": import table of " + dll + " has no closing entry");
-        const uint32_t entry = word(names + 4 * i, "import lookup table");
-        if (entry == 0) break;
-        if (entry & 0x80000000u) throw LoadError(path + ": imports by ordinal from " + dll + ", which this host does not provide");
-        const std::string function = text(entry + 2, "an imported function's name");
-        void* address = stand_in(dll, function);
-        if (!address) throw LoadError(path + ": imports " + function + " from " + dll + ", which this host does not provide");
-        if (!inside(thunks + 4 * i, 4)) throw LoadError(path + ": import address table lies outside the image");
         const uint32_t value = reinterpret_cast<uint32_t>(address);
-        std::memcpy(base + thunks + 4 * i, &value, 4);
+        std::memcpy(base + slot, &value, 4);
       }
     }
 
-    // Exports, by name.
-    const uint32_t exports = file.u32(optional + 96);
-    if (exports) {
-      if (!inside(exports, 40)) throw LoadError(path + ": export directory lies outside the image");
-      uint32_t count, functions, names, ordinals;
-      std::memcpy(&count, base + exports + 24, 4);
-      std::memcpy(&functions, base + exports + 28, 4);
-      std::memcpy(&names, base + exports + 32, 4);
-      std::memcpy(&ordinals, base + exports + 36, 4);
-      for (uint32_t i = 0; i < count && i < info.exports.size(); ++i) {
-        uint16_t ordinal;
-        uint32_t rva;
-        if (!inside(ordinals + 2 * i, 2)) throw LoadError(path + ": export table lies outside the image");
-        std::memcpy(&ordinal, base + ordinals + 2 * i, 2);
-        if (!inside(functions + 4 * ordinal, 4)) throw LoadError(path + ": export table lies outside the image");
-        std::memcpy(&rva, base + functions + 4 * ordinal, 4);
-        if (!inside(rva, 1)) throw LoadError(path + ": export " + info.exports[i] + " points outside the image");
-        module->exports_.emplace_back(text(word(names + 4 * i, "export name table"), "an export's name"), rva);
-      }
+    // Exports, by name; the reader bounded their ordinals by the address table.
+    for (const modfile::PeExport& e : image.exports()) {
+      if (!image.section_at(e.rva)) fail("export " + e.name + " points outside the module's sections (RVA " + modfile::hex(e.rva) + ")");
+      module->exports_.emplace_back(e.name, e.rva);
     }
 
     // Each page as its sections' characteristics say, the headers read-only.
-    if (mprotect(base, image_size, PROT_READ) != 0) throw LoadError(path + ": cannot protect the image");
-    for (const Placed& p : placed) {
-      const uintptr_t first = (uintptr_t(p.rva)) & ~uintptr_t(kPage - 1);
-      const uintptr_t last = (uintptr_t(p.rva) + p.size + kPage - 1) & ~uintptr_t(kPage - 1);
-      // A page shared with the section before keeps that section's rights too.
-      int protection = unix_protection(p.flags);
-      for (const Placed& other : placed) {
-        if (&other != &p && other.rva < last && other.rva + other.size > first) protection |= unix_protection(other.flags);
+    if (mprotect(base, image_size, PROT_READ) != 0) fail("cannot protect the image");
+    for (const modfile::PeSection& s : image.sections()) {
+      const uint64_t first = uint64_t(s.virtual_address) & ~uint64_t(kPage - 1);
+      const uint64_t last = std::min<uint64_t>((uint64_t(s.virtual_address) + s.memory_size() + kPage - 1) & ~uint64_t(kPage - 1), image_size);
+      // A page shared with a neighbouring section keeps that section's rights too.
+      int protection = unix_protection(s.characteristics);
+      for (const modfile::PeSection& other : image.sections()) {
+        if (&other != &s && other.virtual_address < last && uint64_t(other.virtual_address) + other.memory_size() > first) {
+          protection |= unix_protection(other.characteristics);
+        }
       }
-      if (mprotect(base + first, std::min<uintptr_t>(last, image_size) - first, protection) != 0) {
-        throw LoadError(path + ": cannot protect section " + p.name);
-      }
+      if (last > first && mprotect(base + first, last - first, protection) != 0) fail("cannot protect section " + s.name);
     }
     std::vector<MappedSection> mapped;
-    for (const Placed& p : placed) {
-      mapped.push_back({p.name, reinterpret_cast<uintptr_t>(base + p.rva), reinterpret_cast<uintptr_t>(base + p.rva + p.size),
-                        windows_protection(p.flags)});
+    for (const modfile::PeSection& s : image.sections()) {
+      mapped.push_back({s.name, reinterpret_cast<uintptr_t>(base + s.virtual_address),
+                        reinterpret_cast<uintptr_t>(base + s.virtual_address + s.memory_size()), windows_protection(s.characteristics)});
     }
     register_image(path, base, image_size, mapped);
   } catch (const modfile::FormatError& e) {
@@ -535,7 +436,7 @@ void* PeModule::find_export(const std::string& name) const {
 #include "loader/module_loader.h"
 
 namespace host {
-std::unique_ptr<PeModule> PeModule::load(const std::string& path) {
+std::unique_ptr<PeModule> PeModule::load(const std::string& path, std::span<const uint8_t>) {
   throw LoadError(path + ": a Windows module; this panelhost runs the native build of the modules");
 }
 PeModule::~PeModule() = default;

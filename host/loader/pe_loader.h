@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,10 @@ class PeModule {
     bool executable, writable;
   };
 
-  // Maps the image with each section's rights, relocated and its imports
-  // resolved; no module code runs yet. Throws LoadError naming the file and the cause.
-  static std::unique_ptr<PeModule> load(const std::string& path);
+  // Maps the image read from `bytes` (the file at `path`) with each section's
+  // rights, relocated and its imports resolved; no module code runs yet.
+  // Throws LoadError naming the file and the cause.
+  static std::unique_ptr<PeModule> load(const std::string& path, std::span<const uint8_t> bytes);
   // Calls the entry point: once the host has checked the module's records.
   void attach();
   ~PeModule();  // tells the module it is detached, if it was attached, then unmaps it

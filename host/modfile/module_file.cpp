@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "dib.h"
 #include "elf_image.h"
+#include "util/file_reading.h"
 
 namespace modfile {
 
 namespace {
-constexpr std::streamsize kMaxFileSize = 64 << 20;
-constexpr size_t kMaxChainDepth = 64;
+using gauge_layout::kMaxChainDepth;
+using gauge_layout::kMaxGaugeNameLength;
+using gauge_layout::kMaxGauges;
 
 class LinkageReader {
  public:
@@ -25,7 +26,7 @@ class LinkageReader {
 
   std::string name_at(uint64_t address, const std::string& what) const {
     std::string name;
-    for (uint64_t i = 0; i <= kMaxGaugeName; ++i) {
+    for (uint64_t i = 0; i <= kMaxGaugeNameLength; ++i) {
       if (!image_.holds(address + i, 1)) {
         throw FormatError(what + (i == 0 ? " points outside the module" : " runs past the end of the module") + " (address " +
                           hex(address) + ")");
@@ -34,7 +35,7 @@ class LinkageReader {
       if (c == 0) return name;
       name += char(c);
     }
-    throw FormatError(what + " is not closed within " + std::to_string(kMaxGaugeName) + " bytes");
+    throw FormatError(what + " is not closed within " + std::to_string(kMaxGaugeNameLength) + " bytes");
   }
 
   GaugeSummary gauge(uint64_t header, const std::string& where) const {
@@ -73,6 +74,7 @@ void read_pe(const ByteReader& file, ModuleFile& module) {
   const std::vector<PeExport> exports = image.exports();
   for (const PeExport& e : exports) module.exports.push_back(e.name);
   module.imports = image.imports();
+  (void)image.relocations();  // those a loader would refuse make the file refused here too
   module.resources = image.resources();
   for (const PeExport& e : exports) {
     if (e.name == "Linkage") module.gauges = read_gauges(image, uint64_t(image.image_base()) + e.rva, kLayout32);
@@ -127,7 +129,7 @@ std::vector<GaugeSummary> read_gauges(const ModuleImage& image, uint64_t linkage
   reader.need(linkage_address, layout.linkage_size, "Linkage");
   const uint64_t list = image.pointer_at(linkage_address + layout.linkage_gauges);
   std::vector<GaugeSummary> gauges;
-  for (int g = 0;; ++g) {
+  for (uint32_t g = 0;; ++g) {
     if (g == kMaxGauges) throw FormatError("Linkage: gauge list has no closing null within " + std::to_string(kMaxGauges) + " gauges");
     const uint64_t slot = list + uint64_t(g) * layout.pointer_size;
     reader.need(slot, layout.pointer_size, "Linkage: gauge list");
@@ -167,17 +169,13 @@ ModuleFile parse_module_file(std::span<const uint8_t> bytes, const std::string& 
 ModuleFile read_module_file(const std::string& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) throw FormatError(path + ": a folder, not a module file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FormatError(path + ": cannot open the file");
-  in.seekg(0, std::ios::end);
-  const std::streamsize size = in.tellg();
-  if (size < 0) throw FormatError(path + ": cannot read the file");
-  if (size > kMaxFileSize) throw FormatError(path + ": larger than any module (" + std::to_string(size) + " bytes)");
-  in.seekg(0);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), size);
-  if (in.gcount() != size) throw FormatError(path + ": cannot read the file");
-  return parse_module_file(bytes, path);
+  std::string bytes;
+  try {
+    bytes = host::read_bounded_file(path, kMaxModuleSize, "a module file");
+  } catch (const host::FileReadError& e) {
+    throw FormatError(e.what());
+  }
+  return parse_module_file(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), path);
 }
 
 }  // namespace modfile

@@ -11,6 +11,7 @@
 #include "elf_image.h"
 #include "module_image.h"
 #include "pe_image.h"
+#include "record_layout.h"
 #include "res_file.h"
 #include "resource.h"
 
@@ -33,24 +34,16 @@ struct ModuleFile {
   std::vector<GaugeSummary> gauges;  // in Linkage order
 };
 
-// Every error is a FormatError whose message starts with the path.
+// Every error is a FormatError whose message starts with the path. The file
+// is read once, without waiting: only a regular file of at most
+// kMaxModuleSize bytes is read.
 ModuleFile read_module_file(const std::string& path);
 ModuleFile parse_module_file(std::span<const uint8_t> bytes, const std::string& path);
 
-// Where the fields that read_gauges follows lie in the records of one build.
-struct RecordLayout {
-  uint64_t pointer_size;
-  uint64_t linkage_size, linkage_gauges;
-  uint64_t gauge_size, gauge_name, gauge_elements, gauge_width_mm;
-  uint64_t element_size, element_bitmap, element_children;
-};
-// The shipped 32-bit build: every field four bytes.
-inline constexpr RecordLayout kLayout32 = {4, 28, 24, 52, 4, 8, 40, 36, 4, 28};
-// The native x86-64 build: the same records with eight-byte, aligned pointers.
-inline constexpr RecordLayout kLayout64 = {8, 48, 40, 104, 8, 16, 80, 48, 4, 32};
-
-inline constexpr int kMaxGauges = 256;
-inline constexpr size_t kMaxGaugeName = 256;
+// The records of either build, as frame/record_layout.h describes them.
+using gauge_layout::kLayout32;
+using gauge_layout::kLayout64;
+using gauge_layout::RecordLayout;
 
 // Follows Linkage to every gauge header, its name and its root element.
 // Throws FormatError naming the record that points outside the module.

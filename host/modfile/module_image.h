@@ -8,6 +8,10 @@
 
 namespace modfile {
 
+// The most a module may be, as a file and as the image mapped from it: every
+// reader and loader of module files holds to this one bound.
+inline constexpr uint64_t kMaxModuleSize = 64 << 20;
+
 class ModuleImage {
  public:
   virtual ~ModuleImage() = default;

@@ -8,12 +8,12 @@ namespace {
 constexpr uint16_t kMachineI386 = 0x14C;
 constexpr uint16_t kCharacteristicDll = 0x2000;
 constexpr uint16_t kMagicPe32 = 0x10B;
-constexpr uint32_t kMaxSections = 96;
 constexpr uint32_t kMaxNames = 4096;
 constexpr uint32_t kMaxImportedDlls = 256;
 constexpr int kMaxResourceEntries = 4096;
 constexpr size_t kMaxNameLength = 256;
 constexpr uint32_t kHighBit = 0x80000000u;
+constexpr unsigned kRelocationPadding = 0, kRelocationHighLow = 3;
 }  // namespace
 
 PeImage::PeImage(ByteReader file) : file_(std::move(file)) {
@@ -31,7 +31,15 @@ PeImage::PeImage(ByteReader file) : file_(std::move(file)) {
   if (!(characteristics & kCharacteristicDll)) file_.fail("a PE executable, not a DLL");
   if (optional_size < 96) file_.fail("optional header of " + std::to_string(optional_size) + " bytes is too short");
   file_.need(optional, optional_size, "optional header");
+  characteristics_ = characteristics;
+  entry_point_ = file_.u32(optional + 16, "entry point");
   image_base_ = file_.u32(optional + 28, "image base");
+  image_size_ = file_.u32(optional + 56, "image size");
+  header_size_ = file_.u32(optional + 60, "header size");
+  if (image_size_ == 0 || image_size_ > kMaxModuleSize) {
+    file_.fail("image size " + std::to_string(image_size_) + " is not that of a module (at most " + std::to_string(kMaxModuleSize >> 20) + " MB)");
+  }
+  if (header_size_ > image_size_) file_.fail("headers of " + std::to_string(header_size_) + " bytes are larger than the image");
   const uint32_t directory_count = std::min<uint32_t>({file_.u32(optional + 92, "data directory count"), 16u, (optional_size - 96u) / 8});
   for (uint32_t d = 0; d < directory_count; ++d) {
     directories_.emplace_back(file_.u32(optional + 96 + 8 * d, "data directory"), file_.u32(optional + 100 + 8 * d, "data directory"));
@@ -49,7 +57,18 @@ PeImage::PeImage(ByteReader file) : file_(std::move(file)) {
     section.virtual_address = file_.u32(at + 12);
     section.raw_size = file_.u32(at + 16);
     section.raw_offset = file_.u32(at + 20);
-    if (section.raw_size) file_.need(section.raw_offset, section.raw_size, "section " + std::to_string(s + 1) + " (" + section.name + ") data");
+    section.characteristics = file_.u32(at + 36);
+    const std::string named = "section " + std::to_string(s + 1) + " (" + section.name + ")";
+    if (section.raw_size) file_.need(section.raw_offset, section.raw_size, named + " data");
+    // Each byte of the image has one source: the tables read from the file
+    // are the ones a loader maps.
+    const uint64_t begin = section.virtual_address, end = begin + section.memory_size();
+    if (end > image_size_) file_.fail(named + " lies outside the image (" + hex(begin) + " to " + hex(end) + ", image " + hex(image_size_) + ")");
+    if (begin < header_size_) file_.fail(named + " overlaps the headers");
+    if (!sections_.empty()) {
+      const PeSection& before = sections_.back();
+      if (begin < uint64_t(before.virtual_address) + before.memory_size()) file_.fail(named + " overlaps section " + before.name);
+    }
     sections_.push_back(std::move(section));
   }
 }
@@ -61,7 +80,7 @@ std::pair<uint32_t, uint32_t> PeImage::directory(unsigned index) const {
 std::optional<uint64_t> PeImage::rva_offset(uint64_t rva, uint64_t length) const {
   for (const PeSection& s : sections_) {
     // Only the bytes that come from the file; the rest of the section is zero fill.
-    const uint64_t mapped = s.virtual_size ? std::min(s.virtual_size, s.raw_size) : s.raw_size;
+    const uint64_t mapped = s.file_bytes();
     if (rva >= s.virtual_address && rva - s.virtual_address <= mapped && length <= mapped - (rva - s.virtual_address)) {
       return s.raw_offset + (rva - s.virtual_address);
     }
@@ -75,16 +94,17 @@ uint64_t PeImage::rva_offset(uint64_t rva, uint64_t length, const std::string& w
   return *offset;
 }
 
-// In memory a section spans its virtual size (or its raw size, when that is
-// given as zero); what the file does not hold of it is zero fill.
-const PeSection* PeImage::section_holding(uint64_t address, uint64_t length) const {
-  if (address < image_base_) return nullptr;
-  const uint64_t rva = address - image_base_;
+// What the file does not hold of a section is zero fill.
+const PeSection* PeImage::section_at(uint64_t rva, uint64_t length) const {
   for (const PeSection& s : sections_) {
-    const uint64_t size = s.virtual_size ? s.virtual_size : s.raw_size;
+    const uint64_t size = s.memory_size();
     if (rva >= s.virtual_address && rva - s.virtual_address <= size && length <= size - (rva - s.virtual_address)) return &s;
   }
   return nullptr;
+}
+
+const PeSection* PeImage::section_holding(uint64_t address, uint64_t length) const {
+  return address < image_base_ ? nullptr : section_at(address - image_base_, length);
 }
 
 bool PeImage::holds(uint64_t address, uint64_t length) const { return section_holding(address, length) != nullptr; }
@@ -102,7 +122,7 @@ std::string PeImage::string_at(uint64_t rva, const std::string& what) const {
 
 std::vector<PeExport> PeImage::exports() const {
   std::vector<PeExport> exports;
-  const auto [rva, size] = directory(0);
+  const auto [rva, size] = directory(kExportDirectory);
   if (rva == 0) return exports;
   const uint64_t at = rva_offset(rva, 40, "export directory");
   const uint32_t function_count = file_.u32(at + 20), name_count = file_.u32(at + 24);
@@ -121,14 +141,14 @@ std::vector<PeExport> PeImage::exports() const {
 
 std::vector<Import> PeImage::imports() const {
   std::vector<Import> imports;
-  const uint32_t rva = directory(1).first;
+  const uint32_t rva = directory(kImportDirectory).first;
   if (rva == 0) return imports;
   for (uint32_t d = 0;; ++d) {
     if (d == kMaxImportedDlls) file_.fail("import directory has no closing entry");
     const uint64_t at = rva_offset(rva + 20ull * d, 20, "import directory");
     const uint32_t lookup = file_.u32(at), name = file_.u32(at + 12), thunks = file_.u32(at + 16);
     if (lookup == 0 && name == 0 && thunks == 0) break;
-    Import import{string_at(name, "imported DLL name"), {}};
+    Import import{string_at(name, "imported DLL name"), {}, thunks};
     const uint32_t table = lookup ? lookup : thunks;
     for (uint32_t i = 0;; ++i) {
       if (i == kMaxNames) file_.fail("imports from " + import.dll + " have no closing entry");
@@ -142,9 +162,37 @@ std::vector<Import> PeImage::imports() const {
   return imports;
 }
 
+std::vector<uint32_t> PeImage::relocations() const {
+  std::vector<uint32_t> targets;
+  const auto [rva, size] = directory(kRelocationDirectory);
+  if (rva == 0 || size == 0) return targets;
+  const uint64_t table = rva_offset(rva, size, "relocation table");
+  // Blocks of one page each: the page's RVA, the block's size, then 16-bit
+  // entries of a kind (top four bits) and an offset into the page.
+  for (uint64_t block = 0; block + 8 <= size;) {
+    const uint32_t page = file_.u32(table + block), block_size = file_.u32(table + block + 4);
+    if (block_size < 8 || block_size > size - block) {
+      file_.fail("relocation block at RVA " + hex(rva + block) + " has a size of " + std::to_string(block_size) + " bytes");
+    }
+    for (uint64_t entry = 8; entry + 2 <= block_size; entry += 2) {
+      const uint16_t value = file_.u16(table + block + entry);
+      const unsigned kind = value >> 12;
+      if (kind == kRelocationPadding) continue;
+      const uint64_t target = uint64_t(page) + (value & 0xFFF);
+      if (kind != kRelocationHighLow) file_.fail("relocation of unknown kind " + std::to_string(kind) + " at RVA " + hex(target));
+      if (!section_at(target, 4)) file_.fail("a relocation points outside the module's sections (RVA " + hex(target) + ")");
+      // Apart, the words a loader adjusts are at most the image's words.
+      if (targets.size() == image_size_ / 4) file_.fail("more relocations than the image has 32-bit words");
+      targets.push_back(uint32_t(target));
+    }
+    block += block_size;
+  }
+  return targets;
+}
+
 std::vector<Resource> PeImage::resources() const {
   std::vector<Resource> resources;
-  const uint64_t root = directory(2).first;
+  const uint64_t root = directory(kResourceDirectory).first;
   if (root == 0) return resources;
   int entries = 0;
   uint64_t total_bytes = 0;

@@ -38,6 +38,8 @@ inline constexpr std::array<GaugeNumberField, 4> kGaugeNumberFields = {{
 
 // A gauge line's value cut into its fields, as views of it.
 struct GaugeValueFields {
+  std::array<std::string_view, 6> written;  // the fields as written, blanks and all
+  size_t count = 0;                         // of written: the name, up to four numbers, the parameter
   std::string_view name;
   std::array<std::string_view, 4> numbers;  // empty when left out or empty
   size_t numbers_given = 0;  // how many number fields the line has, empty ones included
@@ -74,6 +76,14 @@ std::optional<std::string> gauge_line_problem(const GaugeLine& gauge);
 
 // The value text, fields joined by `separator` (", " or ",").
 std::string format_gauge_value(const GaugeLine& gauge, std::string_view separator);
+
+// The value `old` of a gauge line set to `gauge`, rewritten as little as
+// possible: a field that reads as it should keeps its bytes, a changed one
+// keeps the blanks around it, a module named in another case (or with the
+// other slash) keeps the author's spelling, and fields added take the blanks
+// of the last field; empty fields at the end are dropped unless the author
+// wrote them so.
+std::string rewrite_gauge_value(std::string_view old, const GaugeLine& gauge);
 
 // A gauge line's value as a user types it (`edit`, the page): read as the
 // panel reader reads it, but X and Y must be given and every field must be

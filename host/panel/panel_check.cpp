@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "runtime/session.h"
 
@@ -30,34 +31,70 @@ std::string name_of(const Placed& p) {
 
 std::string count(size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
+// Where the session placed each line of a section, by the line: made once, so
+// that a panel of thousands of gauges is checked in one pass over them.
+struct Places {
+  std::multimap<std::pair<int, int>, const GaugeInstance*> gauges;  // by (surface, line)
+  std::multimap<std::pair<int, int>, const MissingGauge*> missing;
+};
+
 // The section's lines that have a place: placed gauges, and the others that give their width and height.
-std::vector<Placed> placed_lines(Session& session, const PanelWindow& window) {
+std::vector<Placed> placed_lines(const Places& places, const PanelWindow& window) {
   std::vector<Placed> placed;
   const auto unplaced = [&](const GaugePlacement& line, bool html) {
     if (!line.width || !line.height) return;
-    for (const MissingGauge& m : session.missing_gauges()) {
-      const Placement& p = m.placement;
-      if (m.window == window.surface() && p.line == line.line) placed.push_back({&line, html, missing_rect(p.x, p.y, p.width, p.height)});
+    for (auto [m, end] = places.missing.equal_range({window.surface(), line.line}); m != end; ++m) {
+      const Placement& p = m->second->placement;
+      placed.push_back({&line, html, missing_rect(p.x, p.y, p.width, p.height)});
     }
   };
   for (const GaugePlacement& line : window.gauges) {
-    bool found = false;
-    for (const auto& gauge : session.host().instances()) {
-      const Placement& p = gauge->placement;
-      if (p.window != window.surface() || p.line != line.line) continue;
-      placed.push_back({&line, false, placed_rect(p.x, p.y, p.width, p.height, gauge->width, gauge->height,
-                                                  gauge->gauge->header->default_width_mm)});
-      found = true;
+    const auto [first, end] = places.gauges.equal_range({window.surface(), line.line});
+    for (auto g = first; g != end; ++g) {
+      const GaugeInstance& gauge = *g->second;
+      const Placement& p = gauge.placement;
+      placed.push_back({&line, false, placed_rect(p.x, p.y, p.width, p.height, gauge.width, gauge.height,
+                                                  gauge.gauge->header->default_width_mm)});
     }
-    if (!found) unplaced(line, false);
+    if (first == end) unplaced(line, false);
   }
   for (const GaugePlacement& line : window.html_gauges) unplaced(line, true);
   return placed;
 }
 
-void check_section(Session& session, const PanelWindow& window, WindowSize size, std::vector<PanelWarning>& problems) {
+// Past this many overlaps in one section the rest are counted, not listed: a
+// generated panel of stacked gauges would otherwise list millions.
+constexpr size_t kMostOverlapsListed = 1000;
+
+// The pairs of rectangles that overlap, as (earlier, later) in the list's
+// order, and how many more there are past kMostOverlapsListed: a sweep from
+// left to right, so a panel laid out in a grid costs n log n.
+std::vector<std::pair<size_t, size_t>> overlapping(const std::vector<Placed>& placed, size_t& more) {
+  std::vector<size_t> by_left(placed.size());
+  for (size_t i = 0; i < by_left.size(); ++i) by_left[i] = i;
+  std::sort(by_left.begin(), by_left.end(), [&](size_t a, size_t b) { return placed[a].rect.x < placed[b].rect.x; });
+  std::vector<std::pair<size_t, size_t>> pairs;
+  for (size_t i = 0; i < by_left.size(); ++i) {
+    const UnitRect& ra = placed[by_left[i]].rect;
+    for (size_t j = i + 1; j < by_left.size() && placed[by_left[j]].rect.x < ra.x + ra.width; ++j) {
+      const UnitRect& rb = placed[by_left[j]].rect;
+      if (std::min(ra.y + ra.height, rb.y + rb.height) - std::max(ra.y, rb.y) <= 0) continue;
+      if (std::min(ra.x + ra.width, rb.x + rb.width) - rb.x <= 0) continue;
+      if (pairs.size() == kMostOverlapsListed) {
+        ++more;
+        continue;
+      }
+      pairs.emplace_back(std::min(by_left[i], by_left[j]), std::max(by_left[i], by_left[j]));
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
+void check_section(Session& session, const Places& places, const PanelWindow& window, WindowSize size,
+                   std::vector<PanelWarning>& problems) {
   const std::string& path = session.panel()->path;
-  const std::vector<Placed> placed = placed_lines(session, window);
+  const std::vector<Placed> placed = placed_lines(places, window);
   for (const Placed& p : placed) {
     const UnitRect& r = p.rect;
     if (r.x < 0 || r.y < 0 || r.x + r.width > size.width || r.y + r.height > size.height) {
@@ -67,19 +104,21 @@ void check_section(Session& session, const PanelWindow& window, WindowSize size,
                               std::to_string(size.width) + " x " + std::to_string(size.height) + ")"});
     }
   }
-  for (size_t a = 0; a < placed.size(); ++a) {
-    for (size_t b = a + 1; b < placed.size(); ++b) {
-      const UnitRect &ra = placed[a].rect, &rb = placed[b].rect;
-      const double across = std::min(ra.x + ra.width, rb.x + rb.width) - std::max(ra.x, rb.x);
-      const double down = std::min(ra.y + ra.height, rb.y + rb.height) - std::max(ra.y, rb.y);
-      if (across <= 0 || down <= 0) continue;
-      const bool a_later = placed[a].line->line > placed[b].line->line;
-      const Placed& later = a_later ? placed[a] : placed[b];
-      const Placed& earlier = a_later ? placed[b] : placed[a];
-      problems.push_back({path, later.line->line,
-                          name_of(later) + " overlaps " + name_of(earlier) + " (line " + std::to_string(earlier.line->line) +
-                              ") by " + units(across) + " x " + units(down)});
-    }
+  size_t more = 0;
+  for (const auto& [a, b] : overlapping(placed, more)) {
+    const UnitRect &ra = placed[a].rect, &rb = placed[b].rect;
+    const double across = std::min(ra.x + ra.width, rb.x + rb.width) - std::max(ra.x, rb.x);
+    const double down = std::min(ra.y + ra.height, rb.y + rb.height) - std::max(ra.y, rb.y);
+    const bool a_later = placed[a].line->line > placed[b].line->line;
+    const Placed& later = a_later ? placed[a] : placed[b];
+    const Placed& earlier = a_later ? placed[b] : placed[a];
+    problems.push_back({path, later.line->line,
+                        name_of(later) + " overlaps " + name_of(earlier) + " (line " + std::to_string(earlier.line->line) +
+                            ") by " + units(across) + " x " + units(down)});
+  }
+  if (more > 0) {
+    problems.push_back({path, window.line, window.section() + ": " + count(more, "more overlap", "more overlaps") +
+                                               " of its gauges, not listed one by one"});
   }
 }
 }  // namespace
@@ -88,9 +127,12 @@ std::vector<PanelWarning> check_panel_layout(Session& session) {
   std::vector<PanelWarning> problems;
   if (!session.panel()) return problems;
   const PanelConfig& config = *session.panel();
-  for (size_t w = 0; w < config.windows.size(); ++w) check_section(session, config.windows[w], session.window_shape(w).size, problems);
+  Places places;
+  for (const auto& gauge : session.host().instances()) places.gauges.emplace(std::pair(gauge->placement.window, gauge->placement.line), gauge.get());
+  for (const MissingGauge& m : session.missing_gauges()) places.missing.emplace(std::pair(m.window, m.placement.line), &m);
+  for (size_t w = 0; w < config.windows.size(); ++w) check_section(session, places, config.windows[w], session.window_shape(w).size, problems);
   for (size_t v = 0; v < config.vcockpits.size(); ++v) {
-    check_section(session, config.vcockpits[v], session.vcockpit_shape(v).size, problems);
+    check_section(session, places, config.vcockpits[v], session.vcockpit_shape(v).size, problems);
   }
   const bool textures = std::any_of(config.vcockpits.begin(), config.vcockpits.end(),
                                     [](const PanelWindow& v) { return !v.gauges.empty() || !v.html_gauges.empty(); });

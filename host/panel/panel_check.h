@@ -15,7 +15,8 @@ class Session;
 
 // The layout problems of the session's loaded panel, in line order. A gauge
 // line that was not placed (its module or gauge is missing, or it is an html
-// gauge) is checked too when it gives both a width and a height.
+// gauge) is checked too when it gives both a width and a height. Past a
+// thousand overlaps in one section the rest are counted in one finding.
 std::vector<PanelWarning> check_panel_layout(Session& session);
 
 // "5 windows, 1 virtual cockpit, 12 gauge lines, 2 html gauge lines"

@@ -272,7 +272,7 @@ class PanelEditor {
     std::string& body = lines_[static_cast<size_t>(index)].body;
     const LineInfo line = info(static_cast<size_t>(index));
     const std::string_view old_value = std::string_view(body).substr(line.value_begin, line.value_end - line.value_begin);
-    std::string value = format_gauge_value(edit.gauge, separator_of(old_value));
+    std::string value = rewrite_gauge_value(old_value, edit.gauge);
     const std::string rest = body.substr(line.value_end);
     // A value ending in '/' right before a kept "//" comment would start the comment one byte early.
     if (value.ends_with('/') && rest.starts_with('/')) value += ' ';

@@ -11,9 +11,10 @@
 // uses, so that is the line a set changes.
 //
 // Edits:
-// - set: replaces the value of gaugeNN's line, keeping its key as written, the
-//   blanks around the value and a comment after it; a window without that
-//   gauge gets a new line as for add.
+// - set: rewrites in gaugeNN's line only the fields that change, keeping its
+//   key as written, the blanks around the value and around each field, the
+//   module's own spelling (modules are found in any case) and a comment after
+//   it; a window without that gauge gets a new line as for add.
 // - add: the next number after the highest gauge number of the window, on a new
 //   line after the window's last gauge line (after its last key line when it
 //   has no gauges yet), in the style of that last gauge line.

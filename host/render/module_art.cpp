@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "modfile/dib.h"
-#include "modfile/module_file.h"
 
 namespace host {
 
@@ -33,10 +32,9 @@ cairo_surface_t* make_picture_surface(int width, int height, const std::vector<u
   return surface;
 }
 
-std::shared_ptr<ModuleArt> ModuleArt::load(const std::string& module_path, const Tints& tints) {
+std::shared_ptr<ModuleArt> ModuleArt::load(const std::vector<modfile::Resource>& resources, const Tints& tints) {
   auto art = std::make_shared<ModuleArt>();
-  const modfile::ModuleFile file = modfile::read_module_file(module_path);
-  for (const modfile::Resource& resource : file.resources) {
+  for (const modfile::Resource& resource : resources) {
     if (!resource.type.is_number() || resource.type.number() != 2 || !resource.name.is_number()) continue;
     const modfile::Image image = modfile::decode_dib(resource.data);
     art->add(resource.name.number(), image.width, image.height, image.rgb, tints);

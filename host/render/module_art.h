@@ -1,4 +1,4 @@
-// A module's bitmaps, read from its own file once and kept as cairo surfaces
+// A module's bitmaps, from the bytes it was loaded from, kept as cairo surfaces
 // in the three looks the renderer needs: day, lit at night, and dark at night.
 #pragma once
 
@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "modfile/resource.h"
 
 namespace host {
 
@@ -37,8 +39,8 @@ class ModuleArt {
     cairo_surface_t* looks[3] = {};
   };
 
-  // Reads and converts every bitmap resource of the module file.
-  static std::shared_ptr<ModuleArt> load(const std::string& module_path, const Tints& tints = {});
+  // Converts every bitmap among a module's resources.
+  static std::shared_ptr<ModuleArt> load(const std::vector<modfile::Resource>& resources, const Tints& tints = {});
   // From pixels already decoded (0x00RRGGBB, top-down), for tests and tools.
   void add(uint32_t id, int width, int height, const std::vector<uint32_t>& rgb, const Tints& tints = {});
 

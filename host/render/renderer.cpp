@@ -56,7 +56,7 @@ Renderer::~Renderer() {
 
 const ModuleArt& Renderer::art(const LoadedModule& module) {
   auto& slot = art_[&module];
-  if (!slot) slot = ModuleArt::load(module.path(), tints_);
+  if (!slot) slot = ModuleArt::load(module.bitmaps(), tints_);
   return *slot;
 }
 

@@ -184,7 +184,7 @@ class PanelHost {
     const char* text = nullptr;
     size_t length = 0;
   };
-  mutable std::array<KnownString, 256> known_strings_{};  // modules are never unloaded while the host runs
+  mutable std::array<KnownString, 256> known_strings_{};  // emptied whenever this host unloads its modules
   std::vector<std::unique_ptr<GaugeInstance>> instances_;
   NamedVariables named_;
   TokenVariables tokens_;

@@ -28,6 +28,10 @@ Json placed_json(const std::optional<GaugePlacement>& placed) {
           {"parameter", placed->extra}};
 }
 
+// Sections as the page names them: NN of [WindowNN], or of [VCockpitNN] with "vcockpit".
+int section_number(int surface) { return surface >= kVCockpitSurface ? surface - kVCockpitSurface : surface; }
+bool in_vcockpit(int surface) { return surface >= kVCockpitSurface; }
+
 }  // namespace
 
 Json pointer_json(const PointerResult& result) {
@@ -46,7 +50,7 @@ Json state_json(LivePanel& panel) {
   const uint64_t version = panel.state_version();  // before reading: a change meanwhile is seen next time
   Json windows = Json::array();
   for (const WindowInfo& window : panel.windows()) {
-    windows.push_back({{"index", window.index}, {"title", window.title}, {"visible", window.visible}});
+    windows.push_back({{"index", window.index}, {"vcockpit", window.vcockpit}, {"title", window.title}, {"visible", window.visible}});
   }
   const PanelStatus status = panel.status();
   Json warnings = Json::array();
@@ -88,7 +92,9 @@ Json layout_json(LivePanel& panel) {
   Json gauges = Json::array();
   for (const GaugeInfo& g : layout->gauges) {
     gauges.push_back({{"name", g.name},
-                      {"window", g.window},
+                      {"window", section_number(g.window)},
+                      {"vcockpit", in_vcockpit(g.window)},
+                      {"missing", g.missing},
                       {"x", g.rect.x},
                       {"y", g.rect.y},
                       {"width", g.rect.width},
@@ -109,7 +115,8 @@ Json layout_json(LivePanel& panel) {
   }
   Json windows = Json::array();
   for (const WindowPlace& w : layout->windows) {
-    windows.push_back({{"index", w.index},
+    windows.push_back({{"index", section_number(w.index)},
+                       {"vcockpit", in_vcockpit(w.index)},
                        {"x", six_digits(w.rect.x)},
                        {"y", six_digits(w.rect.y)},
                        {"width", six_digits(w.rect.width)},
@@ -119,7 +126,12 @@ Json layout_json(LivePanel& panel) {
                        {"units_width", w.units_width},
                        {"units_height", w.units_height}});
   }
-  return {{"gauges", std::move(gauges)}, {"windows", std::move(windows)}};
+  // What check finds in the layout as it stands.
+  Json findings = Json::array();
+  if (layout->findings) {
+    for (const PanelWarning& finding : *layout->findings) findings.push_back({{"line", finding.line}, {"message", finding.message}});
+  }
+  return {{"gauges", std::move(gauges)}, {"windows", std::move(windows)}, {"findings", std::move(findings)}};
 }
 
 }  // namespace host::serve

@@ -83,22 +83,25 @@ WatchedFile watch_named_file(FileKind kind, const std::string& folder, const std
 }
 
 std::vector<WatchedFile> files_named_by(const PanelConfig& config, const std::string& gauges_dir,
-                                        const std::string& aircraft) {
+                                        const std::string& aircraft, const std::string& panel_named) {
   namespace fs = std::filesystem;
   std::vector<WatchedFile> files;
   files.push_back(watch_file(FileKind::Panel, config.path));
   const fs::path panel_folder = fs::path(config.path).parent_path();
   std::set<std::string> modules;
-  for (const PanelWindow& window : config.windows) {
-    if (!window.background.empty()) {
-      files.push_back(watch_named_file(FileKind::Background, panel_folder.string(), window.background));
+  for (const auto* sections : {&config.windows, &config.vcockpits}) {
+    for (const PanelWindow& window : *sections) {
+      if (!window.background.empty()) {
+        files.push_back(watch_named_file(FileKind::Background, panel_folder.string(), window.background));
+      }
+      for (const GaugePlacement& gauge : window.gauges) modules.insert(gauge.module);
     }
-    for (const GaugePlacement& gauge : window.gauges) modules.insert(gauge.module);
   }
   if (!aircraft.empty()) {
     files.push_back(watch_file(FileKind::Aircraft, aircraft));
   } else {
-    const fs::path folder = panel_folder.empty() ? fs::path("..") : panel_folder / "..";
+    const fs::path named_folder = panel_named.empty() ? panel_folder : fs::path(panel_named).parent_path();
+    const fs::path folder = named_folder.empty() ? fs::path("..") : named_folder / "..";
     files.push_back(watch_named_file(FileKind::Aircraft, folder.string(), "aircraft.cfg"));
   }
   for (const std::string& module : modules) {

@@ -56,9 +56,11 @@ WatchedFile watch_named_file(FileKind kind, const std::string& folder, const std
 
 // Every file `config` names, found as the session finds them (the module
 // files in `gauges_dir`, the backgrounds beside the panel file, the aircraft
-// given or the one beside the panel's folder), each stamped before it is read.
+// given or the one beside the folder of `panel_named`, the panel file as
+// named before its aliases, or when empty of the panel file), each stamped
+// before it is read.
 std::vector<WatchedFile> files_named_by(const PanelConfig& config, const std::string& gauges_dir,
-                                        const std::string& aircraft);
+                                        const std::string& aircraft, const std::string& panel_named = {});
 
 // Throws PanelError naming the first file of `kind` that exists but is not a
 // regular file: reading it could block or never end.

@@ -148,12 +148,15 @@ void release(LivePanel& panel, const Request&, Response& response) {
   send_json(response, Json::object());
 }
 
+// index=NN shows or hides [WindowNN], vcockpit=NN the texture of [VCockpitNN].
 void window(LivePanel& panel, const Request& request, Response& response) {
-  const double index = number_parameter(request, "index", 0, 99);
+  const bool vcockpit = request.param("vcockpit") != nullptr;
+  const char* name = vcockpit ? "vcockpit" : "index";
+  const double index = number_parameter(request, name, 0, 99);
   const bool visible = flag_parameter(request, "visible");
-  if (index != std::floor(index)) throw BadRequest{"parameter 'index' must be a whole number"};
-  if (!panel.set_window_visible(int(index), visible)) {
-    answer_error(response, 404, "no window " + *request.param("index"));
+  if (index != std::floor(index)) throw BadRequest{std::string("parameter '") + name + "' must be a whole number"};
+  if (!(vcockpit ? panel.set_vcockpit_shown(int(index), visible) : panel.set_window_visible(int(index), visible))) {
+    answer_error(response, 404, (vcockpit ? "no virtual cockpit " : "no window ") + *request.param(name));
     return;
   }
   send_json(response, Json::object());
@@ -196,11 +199,13 @@ Json edit_answer(LivePanel& panel, uint64_t version) {
   return {{"version", version}, {"modified", panel.status().modified}};
 }
 
-// One edit of a gauge line of [WindowNN] (window=NN): set=N&value=LINE sets
-// gaugeN's line, remove=N takes it out, add=LINE adds one with the next number.
+// One edit of a gauge line of [WindowNN] (window=NN) or [VCockpitNN]
+// (vcockpit=NN): set=N&value=LINE sets gaugeN's line, remove=N takes it out,
+// add=LINE adds one with the next number.
 void edit(LivePanel& panel, const Request& request, Response& response) {
   GaugeEdit edit;
-  edit.window = whole_parameter(request, "window", 0, kLastWindowNumber);
+  edit.window = request.param("vcockpit") ? kVCockpitSurface + whole_parameter(request, "vcockpit", 0, kLastVCockpit)
+                                          : whole_parameter(request, "window", 0, kLastWindowNumber);
   if (request.param("set")) {
     edit.kind = GaugeEdit::Kind::Set;
     edit.number = whole_parameter(request, "set", 0, kLastGaugeNumber);

@@ -122,37 +122,46 @@ void LivePanel::check_files() {
 }
 
 void LivePanel::load_locked(PanelConfig config, bool modules_too, bool aircraft_too) {
-  std::map<int, bool> visible;
+  std::map<int, bool> visible;  // by PanelWindow::surface()
   if (session_.panel()) {
-    for (const PanelWindow& window : session_.panel()->windows) visible[window.index] = session_.window_visible(size_t(window.index));
+    for (const PanelWindow& window : session_.panel()->windows) visible[window.surface()] = session_.window_visible(size_t(window.index));
+    for (const PanelWindow& vcockpit : session_.panel()->vcockpits) {
+      visible[vcockpit.surface()] = session_.vcockpit_shown(size_t(vcockpit.index));
+    }
   }
   press_held_ = false;
   recorder_.release();
   recorder_.panel_loaded_again();
   // Found and stamped before anything reads them.
-  std::vector<WatchedFile> named = files_named_by(config, session_gauges_dir_, options_.aircraft);
+  std::vector<WatchedFile> named = files_named_by(config, session_gauges_dir_, options_.aircraft, options_.panel_named);
   const std::vector<std::string> modules_before = session_.host().module_paths();
   std::ostringstream ignored;  // the page shows them
   session_.clear_panel(modules_too);
   try {
     if (aircraft_too) refuse_irregular(named, FileKind::Aircraft);
     PanelConfig kept = config;
-    session_.load_panel_config(std::move(config), {false, options_.aircraft}, ignored, aircraft_too);
+    session_.load_panel_config(std::move(config), load_options_locked(), ignored, aircraft_too);
     last_good_ = std::move(kept);
     status_.error.clear();
   } catch (const std::exception& e) {
     session_.clear_panel(false);
-    if (last_good_) session_.load_panel_config(*last_good_, {false, options_.aircraft}, ignored, false);
+    if (last_good_) session_.load_panel_config(*last_good_, load_options_locked(), ignored, false);
     status_.error = std::string(e.what()) + " (the panel as last loaded stays)";
   }
-  // Windows the page showed or hid stay so; the file's visible= counts for new ones.
+  // Windows and textures the page showed or hid stay so; the file's visible= counts for new windows.
   if (session_.panel()) {
     for (const PanelWindow& window : session_.panel()->windows) {
-      if (const auto was = visible.find(window.index); was != visible.end()) {
+      if (const auto was = visible.find(window.surface()); was != visible.end()) {
         session_.set_window_visible(size_t(window.index), was->second);
       }
     }
+    for (const PanelWindow& vcockpit : session_.panel()->vcockpits) {
+      if (const auto was = visible.find(vcockpit.surface()); was != visible.end()) {
+        session_.set_vcockpit_shown(size_t(vcockpit.index), was->second);
+      }
+    }
   }
+  checked_locked();
   // Pictures made from the old modules and backgrounds are made again.
   renderer_ = std::make_unique<Renderer>();
   renderer_->set_screen(options_.screen);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "panel/window_choice.h"
 #include "server_threads.h"
 
 namespace host::serve {
@@ -25,11 +24,12 @@ LivePanel::LivePanel(const std::string& gauges_dir, const std::string& panel_pat
   if (const std::string refused = not_regular(panel_path, *panel_read_stamp_); !refused.empty()) throw PanelError(refused);
   editor_.emplace(PanelDocument::load(panel_path));
   PanelConfig config = parse_panel_config(editor_->text(), panel_path);
-  std::vector<WatchedFile> named = files_named_by(config, session_gauges_dir_, options_.aircraft);
+  std::vector<WatchedFile> named = files_named_by(config, session_gauges_dir_, options_.aircraft, options_.panel_named);
   refuse_irregular(named, FileKind::Aircraft);
   last_good_ = config;
-  session_.load_panel_config(std::move(config), {false, options_.aircraft}, warnings);
-  open_popups_when_nothing_shows(warnings);
+  session_.load_panel_config(std::move(config), load_options_locked(), warnings);
+  checked_locked();
+  show_what_render_draws_when_nothing_shows(warnings);
   renderer_ = std::make_unique<Renderer>();
   renderer_->set_screen(options_.screen);
   status_.version = 1;
@@ -37,21 +37,6 @@ LivePanel::LivePanel(const std::string& gauges_dir, const std::string& panel_pat
   watch_loaded_locked(std::move(named), true, true, {});
   session_.aircraft().go_live();
   tick_locked();
-}
-
-// A panel whose 2D windows are all popups opens on every one of them, as
-// render draws it, rather than on an empty picture; the page can untick them.
-void LivePanel::open_popups_when_nothing_shows(std::ostream& warnings) {
-  if (!session_.panel()) return;
-  try {
-    const WindowChoice choice = choose_windows(*session_.panel(), {});
-    if (choice.note.empty() || choice.windows.empty()) return;
-    for (int window : choice.windows) session_.set_window_visible(size_t(window), true);
-    warnings << "panelhost serve: no window is visible at load: showing the " << choice.windows.size()
-             << " hidden ones (the page's window boxes hide them)\n";
-  } catch (const PanelError&) {
-    // Nothing to draw at all: the page shows the panel's warnings.
-  }
 }
 
 LivePanel::~LivePanel() {
@@ -256,40 +241,7 @@ void LivePanel::harvest_events_locked() {
   state_changed_locked();
 }
 
-std::vector<bool> LivePanel::visibility_locked() {
-  std::vector<bool> visible;
-  if (session_.panel()) {
-    for (const PanelWindow& window : session_.panel()->windows) visible.push_back(session_.window_visible(size_t(window.index)));
-  }
-  return visible;
-}
-
 uint64_t LivePanel::state_version() { return state_version_; }
-
-std::vector<WindowInfo> LivePanel::windows() {
-  std::lock_guard lock(mutex_);
-  std::vector<WindowInfo> windows;
-  if (session_.panel()) {
-    for (const PanelWindow& window : session_.panel()->windows) {
-      windows.push_back({window.index, window.title, session_.window_visible(size_t(window.index))});
-    }
-  }
-  return windows;
-}
-
-bool LivePanel::set_window_visible(int index, bool visible) {
-  std::lock_guard lock(mutex_);
-  if (!session_.panel()) return false;
-  for (const PanelWindow& window : session_.panel()->windows) {
-    if (window.index == index) {
-      session_.set_window_visible(size_t(index), visible);
-      changed_locked();
-      state_changed_locked();
-      return true;
-    }
-  }
-  return false;
-}
 
 bool LivePanel::night() {
   std::lock_guard lock(mutex_);

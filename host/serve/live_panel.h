@@ -32,10 +32,13 @@ namespace host::serve {
 // screen's pixels (the picture is kept twice). Past it the page is told why.
 inline constexpr int64_t kMaxServedPixels = int64_t(1) << 25;
 
+// A 2D window, or a virtual-cockpit texture (titled by its texture's name),
+// and whether the picture shows it.
 struct WindowInfo {
-  int index;
+  int index;  // NN of [WindowNN] or [VCockpitNN]
   std::string title;
   bool visible;
+  bool vcockpit = false;
 };
 
 // The same event sent again and again (a held starter, say) is one entry
@@ -46,30 +49,35 @@ struct LoggedEvent {
   uint64_t count = 1;
 };
 
-// A shown window: where it is in the picture, and its own units.
+// A shown window or texture: where it is in the picture, and its own units.
 struct WindowPlace {
-  int index;
+  int index;  // PanelWindow::surface()
   LayoutRect rect;
   double scale_x, scale_y;  // picture pixels per window unit
   int units_width, units_height;
 };
 
+// A gauge line drawn in the picture: a placed gauge, or one whose module or
+// gauge is missing, drawn as a box.
 struct GaugeInfo {
   std::string name;  // MODULE!GAUGE, #N for a later instance
-  int window = 0;
+  int window = 0;    // PanelWindow::surface()
+  bool missing = false;
   LayoutRect rect;
   int native_width = 0, native_height = 0;
   int number = 0, line = 0;  // its gaugeNN= line: NN and the line in the panel file (0: none)
   std::string line_text;     // that line as the page shows it
-  std::string module, gauge;  // as the line names them
+  std::string module, gauge;  // as the line spells them
   std::optional<GaugePlacement> placed;  // the line's fields
   LayoutRect units;  // where it is drawn, in the window's units
 };
 
-// Where the visible windows and their gauges are drawn, for the layout editor.
+// Where the visible windows and their gauges are drawn, for the layout
+// editor, and what check finds in the panel as it stands.
 struct LayoutSnapshot {
   std::vector<GaugeInfo> gauges;
   std::vector<WindowPlace> windows;
+  std::shared_ptr<const std::vector<PanelWarning>> findings;
 };
 
 // A recording stopped: the script and where it was saved.
@@ -81,6 +89,9 @@ struct RecordedScript {
 
 struct LivePanelOptions {
   std::string aircraft;                // aircraft.cfg; empty: the one beside the panel folder
+  // The panel file as named, before its aliases were followed: the aircraft
+  // is the one beside it. Empty: the panel file read.
+  std::string panel_named;
   std::optional<ScreenSize> screen;    // windows where the simulator puts them on this screen
   std::chrono::milliseconds watch_period{250};  // how often the files are looked at; 0: never
 };
@@ -160,8 +171,9 @@ class LivePanel {
   // Wakes every waiter now: the server is stopping.
   void wake_all();
   size_t waiting();  // answers held until the panel changes
-  std::vector<WindowInfo> windows();
+  std::vector<WindowInfo> windows();  // the 2D windows, then the virtual-cockpit textures
   bool set_window_visible(int index, bool visible);  // false: no such window
+  bool set_vcockpit_shown(int index, bool shown);    // false: no such virtual cockpit
   bool night();
   void set_night(bool night);
   bool outline_mouse();  // every click box and tooltip region outlined
@@ -171,7 +183,7 @@ class LivePanel {
   // windows shown change, and shared: a panel of tens of thousands of gauges
   // holds the clock up only then.
   std::shared_ptr<const LayoutSnapshot> layout();
-  std::vector<GaugeInfo> gauges() { return layout()->gauges; }               // the visible ones, where they are drawn
+  std::vector<GaugeInfo> gauges() { return layout()->gauges; }               // the shown ones, where they are drawn
   std::vector<WindowPlace> window_places() { return layout()->windows; }  // the visible windows, where they are drawn
   uint64_t ticks();
   PanelStatus status();
@@ -220,7 +232,10 @@ class LivePanel {
   RecordedScript stop_recording();
 
  private:
-  void open_popups_when_nothing_shows(std::ostream& warnings);
+  void show_what_render_draws_when_nothing_shows(std::ostream& warnings);
+  std::string aircraft_locked() const;  // the aircraft.cfg behind the panel; empty: none
+  PanelLoadOptions load_options_locked() const;
+  void checked_locked();                 // the panel as loaded now checked
   void run_clock();
   void run_watcher();
   void run_waker();
@@ -242,7 +257,7 @@ class LivePanel {
   void state_changed_locked();
   void notify_waker();
   Frame refuse_picture_locked(const std::string& why);
-  std::vector<bool> visibility_locked();
+  std::vector<bool> visibility_locked();  // the windows', then the textures
   std::shared_ptr<const LayoutSnapshot> lay_out_locked();
   const LaidOutGauge* gauge_at_locked(double x, double y, PointerResult& result);
 
@@ -256,6 +271,7 @@ class LivePanel {
   std::optional<PanelConfig> last_good_;
   std::optional<DocumentEditor> editor_;  // the panel file's bytes, with the page's edits
   PanelStatus status_;
+  std::shared_ptr<const std::vector<PanelWarning>> findings_;  // check's, of the panel as loaded
   std::vector<WatchedFile> watched_;
   uint64_t watch_generation_ = 0;              // grows with every new list of watched files
   std::optional<FileStamp> panel_read_stamp_;  // the panel file's, before the read the next load is made from

@@ -3,7 +3,6 @@
 #include <ctime>
 #include <filesystem>
 
-#include "aircraft/aircraft_config.h"
 #include "live_panel.h"
 
 namespace host::serve {
@@ -35,9 +34,12 @@ RecordedScript LivePanel::stop_recording() {
     start.script_folder = folder.empty() ? "." : folder;
     start.gauges_dir = session_gauges_dir_;
     start.panel_path = panel_path_;
-    start.aircraft = options_.aircraft.empty() ? aircraft_config_beside(panel_path_) : options_.aircraft;
+    start.aircraft = aircraft_locked();
     for (const PanelWindow& window : session_.panel() ? session_.panel()->windows : std::vector<PanelWindow>{}) {
       if (session_.window_visible(size_t(window.index))) start.windows_shown.push_back(std::to_string(window.index) + " " + window.title);
+    }
+    for (const PanelWindow& vcockpit : session_.panel() ? session_.panel()->vcockpits : std::vector<PanelWindow>{}) {
+      if (session_.vcockpit_shown(size_t(vcockpit.index))) start.windows_shown.push_back(vcockpit.section() + " " + vcockpit.texture);
     }
     recorded.caveat = recorder_.caveat();
     text = recorder_.finish(start, session_.host());

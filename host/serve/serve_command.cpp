@@ -20,7 +20,11 @@ int serve_command(const ServeOptions& options, std::ostream& out, std::ostream& 
   pthread_sigmask(SIG_BLOCK, &stop_signals, &previous);
   int status = 0;
   try {
-    LivePanel panel(options.gauges, options.panel, options.night, err, {options.aircraft, options.screen});
+    LivePanelOptions live;
+    live.aircraft = options.aircraft;
+    live.panel_named = options.panel_named;
+    live.screen = options.screen;
+    LivePanel panel(options.gauges, options.panel, options.night, err, live);
     PanelServer server(panel);
     server.start(options.port);
     panel.start();

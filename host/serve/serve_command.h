@@ -11,7 +11,8 @@
 namespace host::serve {
 
 struct ServeOptions {
-  std::string panel, gauges;
+  std::string panel, gauges;  // the panel file read, its aliases followed
+  std::string panel_named;    // the panel file as named, before its aliases: the aircraft is the one beside it
   int port = 8080;  // 0: any free port
   bool night = false;
   std::string aircraft;               // empty: the aircraft.cfg beside the panel folder

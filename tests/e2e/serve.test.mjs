@@ -49,6 +49,10 @@ async function main() {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'serve-e2e-'));
   fs.cpSync(path.join(path.dirname(panelhost), '../panels/demo'), folder, { recursive: true });
   const panelFile = path.join(folder, 'panel', 'panel.cfg');
+  // A texture of the 3D cockpit besides the demo's windows: a radio whose
+  // module this host lacks, and a gauge line spelled and spaced by hand.
+  fs.appendFileSync(panelFile, '\n[VCockpit01]\nsize_mm=400,200\npixel_size=400,200\ntexture=$Demo_Radios\n' +
+    'background_color=20,24,28\ngauge00=Radios!com1, 20, 20, 160, 60\ngauge01=Headtemp!dual_cht,  220,20,150\n', 'latin1');
   const original = fs.readFileSync(panelFile, 'latin1');
   const { server, address: addressPromise } = startServer(panelFile);
   let browser;
@@ -283,6 +287,45 @@ async function main() {
       fs.renameSync(`${panelFile}.new`, panelFile);
       await waitFor('the page to show the gauge at x 5', () =>
         page.evaluate((name) => layout.gauges.some((g) => g.name === name && g.placed && g.placed.x === 5), moved), 3000);
+    });
+
+    await step('a texture is listed by its name, unticked, and drawn once ticked', async () => {
+      const box = page.getByLabel('$Demo_Radios');
+      if (await box.isChecked()) throw new Error('the texture is shown before it is ticked');
+      await page.getByLabel('Main Panel').uncheck();
+      await page.getByLabel('Electrical Panel').uncheck();
+      await box.check();
+      await waitFor('the texture alone in the picture', async () =>
+        (await gauges()).some((g) => g.vcockpit && g.name === 'Radios!com1') &&
+        page.evaluate(() => document.getElementById('panel').width === 400));
+    });
+
+    const spelled = async () => (await gauges()).find((g) => g.vcockpit && g.module === 'Headtemp');
+    await step('ticked with the mouse, "Edit layout" takes the keys at once; Ctrl+S saves, not the browser', async () => {
+      await page.mouse.click((await outline((await spelled()).name)).x, (await outline((await spelled()).name)).y);
+      await page.getByLabel('Edit layout').uncheck();
+      await page.getByLabel('Edit layout').check();
+      await page.evaluate(() => window.addEventListener('keydown', (e) => { window.lastKeyPrevented = e.defaultPrevented; }));
+      await page.keyboard.press('ArrowDown');
+      await waitFor('the arrow to move the gauge', async () => (await spelled()).placed.y === 21);
+      await page.keyboard.press('Control+z');
+      await waitFor('Ctrl+Z to undo it', async () => (await spelled()).placed.y === 20);
+      await page.keyboard.press('Control+y');
+      await waitFor('Ctrl+Y to redo it', async () => (await spelled()).placed.y === 21);
+      await page.keyboard.press('Control+s');
+      await waitFor('Ctrl+S to save', () => fs.readFileSync(panelFile, 'latin1').includes('gauge01=Headtemp!dual_cht,  220,21,150\n'));
+      if (!(await page.evaluate(() => window.lastKeyPrevented))) throw new Error("Ctrl+S was left to the browser's own save");
+    });
+
+    await step('a missing module\'s box is moved, and dragged past the texture\'s edge the finding shows', async () => {
+      const before = (await gauge('Radios!com1')).placed;
+      await dragBy(await outline('Radios!com1'), 30, 15);
+      await waitFor('the box moved', async () => (await placed('Radios!com1')).x > before.x);
+      if (/Radios/.test(await page.locator('#findings').textContent())) throw new Error('a finding of the radio before the edge');
+      await dragBy(await outline('Radios!com1'), 400, 0);
+      await waitFor('the edge finding in the page', async () =>
+        /gauge00 Radios!com1 .* reaches past its texture's edge \(400 x 200\)/.test(await page.locator('#findings').textContent()));
+      if (!(await page.locator('#editlayer .gauge.finding').count())) throw new Error('the box is not marked');
     });
 
     // A fresh server, cold and dark, so the start is the whole recording.

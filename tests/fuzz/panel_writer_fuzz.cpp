@@ -1,7 +1,7 @@
 // A gauge edit on panel.cfg text as anyone may write it. The first bytes pick
 // the edit, the rest is the file. An edit is refused with the document as it
 // was, or it changes only the lines it names, and the reader then reads back
-// the gauge as written.
+// the gauge as written (its module in the line's own case).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +34,11 @@ std::string without_ending(std::string line) {
   if (line.ends_with('\n')) line.pop_back();
   if (line.ends_with('\r')) line.pop_back();
   return line;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return text;
 }
 
 }  // namespace
@@ -91,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(read.windows.size() > static_cast<size_t>(edit.window));
   for (const host::GaugePlacement& gauge : read.windows[static_cast<size_t>(edit.window)].gauges) {
     if (gauge.number != outcome.number) continue;
-    check(gauge.line == outcome.line && gauge.module == edit.gauge.module && gauge.gauge == edit.gauge.gauge &&
+    // A set keeps the module as the line spelled it: modules are found in any case.
+    check(gauge.line == outcome.line && lower(gauge.module) == edit.gauge.module && gauge.gauge == edit.gauge.gauge &&
           gauge.x == edit.gauge.x && gauge.y == edit.gauge.y && gauge.width == edit.gauge.width &&
           gauge.height == edit.gauge.height && gauge.extra == edit.gauge.parameter);
     return 0;

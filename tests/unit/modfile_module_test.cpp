@@ -2,45 +2,21 @@
 // back alike, inspect reports them, and damaged copies are refused with a
 // message that names the file and the fault, never a crash.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
 
-#include "gauge_records.h"
 #include "modfile/dib.h"
 #include "modfile/gauge_guide.h"
 #include "modfile/inspect.h"
 #include "modfile/module_file.h"
 #include "modfile/version_info.h"
-
-// The reader's record layouts are those the compilers give the real records.
-#if defined(__x86_64__)
-static_assert(offsetof(GAUGESLINKAGE, gauges) == modfile::kLayout64.linkage_gauges);
-static_assert(sizeof(GAUGESLINKAGE) == modfile::kLayout64.linkage_size);
-static_assert(offsetof(GAUGEHDR, name) == modfile::kLayout64.gauge_name);
-static_assert(offsetof(GAUGEHDR, elements) == modfile::kLayout64.gauge_elements);
-static_assert(offsetof(GAUGEHDR, default_width_mm) == modfile::kLayout64.gauge_width_mm);
-static_assert(offsetof(GAUGEHDR, mouse_rects) == 88 && offsetof(GAUGEHDR, gauge_callback) == 96);
-static_assert(sizeof(GAUGEHDR) == modfile::kLayout64.gauge_size);
-static_assert(offsetof(ELEMENT_HEADER, bitmap) == modfile::kLayout64.element_bitmap);
-static_assert(offsetof(ELEMENT_HEADER, gauge) == 24 && offsetof(ELEMENT_HEADER, children) == 32);
-static_assert(offsetof(ELEMENT_HEADER, image_flags) == 40);
-static_assert(sizeof(ELEMENT_HEADER) == modfile::kLayout64.element_size);
-#elif defined(__i386__)
-static_assert(offsetof(GAUGESLINKAGE, gauges) == modfile::kLayout32.linkage_gauges);
-static_assert(sizeof(GAUGESLINKAGE) == modfile::kLayout32.linkage_size);
-static_assert(offsetof(GAUGEHDR, name) == modfile::kLayout32.gauge_name);
-static_assert(offsetof(GAUGEHDR, elements) == modfile::kLayout32.gauge_elements);
-static_assert(offsetof(GAUGEHDR, default_width_mm) == modfile::kLayout32.gauge_width_mm);
-static_assert(sizeof(GAUGEHDR) == modfile::kLayout32.gauge_size);
-static_assert(offsetof(ELEMENT_HEADER, bitmap) == modfile::kLayout32.element_bitmap);
-static_assert(sizeof(ELEMENT_HEADER) == modfile::kLayout32.element_size);
-#endif
+#include "scratch_folder.h"
 
 namespace {
 
@@ -278,6 +254,27 @@ std::vector<Damage> damages_for_pe() {
        "section table at offset"},
       {"section data far outside", [](Bytes& b) { put(b, PeRecords(b).section_table + 20, 0xFFFFFF00, 4); },
        "section 1 (.text) data at offset 0xffffff00"},
+      {"image past the one module size bound", [](Bytes& b) { put(b, PeRecords(b).optional + 56, (64 << 20) + 4096, 4); },
+       "image size 67112960 is not that of a module (at most 64 MB)"},
+      {"section reaching past 4 GB", [](Bytes& b) { put(b, PeRecords(b).section_table + 8, 0x100000000 - get32(b, PeRecords(b).section_table + 12), 4); },
+       "section 1 (.text) lies outside the image (0x1000 to 0x100000000"},
+      {"section over the headers", [](Bytes& b) { put(b, PeRecords(b).optional + 60, get32(b, PeRecords(b).section_table + 12) + 1, 4); },
+       "section 1 (.text) overlaps the headers"},
+      {"second section on the first", [](Bytes& b) { put(b, PeRecords(b).section_table + 40 + 12, get32(b, PeRecords(b).section_table + 12), 4); },
+       "section 2 (.data) overlaps section .text"},
+      {"relocation of an unknown kind",
+       [](Bytes& b) {
+         const modfile::PeImage image{modfile::ByteReader(b)};
+         const uint64_t first_entry = image.rva_offset(image.directory(5).first, 10).value() + 8;
+         put(b, first_entry, 0xA000 | (get32(b, first_entry) & 0xFFF), 2);
+       },
+       "relocation of unknown kind 10"},
+      {"relocation block longer than its table",
+       [](Bytes& b) {
+         const modfile::PeImage image{modfile::ByteReader(b)};
+         put(b, image.rva_offset(image.directory(5).first, 8).value() + 4, 0xFFFFFFF0, 4);
+       },
+       "has a size of 4294967280 bytes"},
       {"export name table outside",
        [](Bytes& b) {
          const modfile::PeImage image{modfile::ByteReader(b)};
@@ -428,18 +425,21 @@ TEST(Inspect, ReportsGaugesBitmapsManifestAndVersion) {
 }
 
 TEST(Inspect, SaysWhatIsWrongWithTheFileAndPrintsNoReport) {
-  const std::string temp = testing::TempDir() + "modfile_half.gau";
+  const test_support::ScratchFolder folder;
+  const std::string half = (folder / "half.gau").string(), pipe = (folder / "pipe.gau").string();
   {
     const Bytes good = bytes_of(native_dir() + "/lubepress.gau");
-    std::ofstream(temp, std::ios::binary).write(reinterpret_cast<const char*>(good.data()), long(good.size() / 2));
+    std::ofstream(half, std::ios::binary).write(reinterpret_cast<const char*>(good.data()), long(good.size() / 2));
   }
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   struct Case {
     std::string path, fault;
   } cases[] = {
-      {"/nonexistent/x.gau", "cannot open the file"},
+      {"/nonexistent/x.gau", "cannot open: No such file or directory"},
       {std::string(SOURCE_DIR) + "/README.md", "not a module file (neither ELF nor PE)"},
       {std::string(SOURCE_DIR) + "/host", "a folder, not a module file"},
-      {temp, "lies beyond the end"},
+      {half, "lies beyond the end"},
+      {pipe, "cannot open: it is a named pipe, not a regular file"},  // and it does not wait for a writer
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;
@@ -448,7 +448,6 @@ TEST(Inspect, SaysWhatIsWrongWithTheFileAndPrintsNoReport) {
     EXPECT_EQ(err.str().rfind(c.path + ": ", 0), 0u) << err.str();
     EXPECT_NE(err.str().find(c.fault), std::string::npos) << err.str();
   }
-  std::filesystem::remove(temp);
 }
 
 // A name in the file is the module author's text: a terminal escape in a gauge
@@ -459,7 +458,8 @@ TEST(Inspect, ShowsNonPrintingBytesOfNamesEscaped) {
   const auto at = std::search(module.begin(), module.end(), name.begin(), name.end());
   ASSERT_NE(at, module.end());
   at[3] = 0x1B;  // oil\x1Bpressure
-  const std::string path = testing::TempDir() + "escape.gau";
+  const test_support::ScratchFolder folder;
+  const std::string path = (folder / "escape.gau").string();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(module.data()), long(module.size()));
 
   std::ostringstream out, err, guide;
@@ -469,7 +469,6 @@ TEST(Inspect, ShowsNonPrintingBytesOfNamesEscaped) {
   EXPECT_NE(guide.str().find("=escape!oil\\x1Bpressure, 0, 0, 80"), std::string::npos) << guide.str();
   EXPECT_EQ(out.str().find('\x1B'), std::string::npos);
   EXPECT_EQ(guide.str().find('\x1B'), std::string::npos);
-  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -273,6 +273,19 @@ TEST(PanelWindows, CheckReadsTexturesAndPlacesWhatItCannotLoad) {
       << alias.out;
 }
 
+// A generated panel of stacked gauges lists its first thousand overlaps and counts the rest.
+TEST(PanelWindows, CheckCountsOverlapsPastAThousand) {
+  Airplanes planes;
+  std::string text = "[Window00]\nsize_mm=100,100\n";
+  for (int i = 0; i < 50; ++i) text += "gauge" + std::to_string(10 + i) + "=nosuch!dial, 10, 10, 20, 20\n";
+  write_file(planes.path("stacked/panel.cfg"), text);
+  const Outcome run = panelhost({"check", planes.path("stacked/panel.cfg"), "--gauges", planes.gauges});
+  size_t listed = 0;
+  for (size_t at = run.out.find(" overlaps gauge"); at != std::string::npos; at = run.out.find(" overlaps gauge", at + 1)) ++listed;
+  EXPECT_EQ(listed, 1000u);
+  EXPECT_NE(run.out.find(":1: [Window00]: 225 more overlaps of its gauges, not listed one by one"), std::string::npos) << run.out;
+}
+
 // edit writes what it is given, in a window or a texture, and says what check finds in it.
 TEST(PanelWindows, EditReachesTexturesWritesAnAliasTargetAndSaysWhatCheckFinds) {
   Airplanes planes;

@@ -80,7 +80,7 @@ struct EditCase {
 const EditCase kEditCases[] = {
     {"set keeps the key, the blanks around the value and the comment", "author_crlf.cfg",
      {set(0, 3, at("lubepress", "oil_pressure", 250, 40, std::nullopt, 100))},
-     {{Change::Replace, 19, "gauge03 = lubepress!oil_pressure, 250, 40, , 100   // no width: keeps its aspect\r\n"}},
+     {{Change::Replace, 19, "gauge03 = lubepress!oil_pressure ,  250 , 40 ,, 100   // no width: keeps its aspect\r\n"}},
      {19}},
     {"set keeps the author's comma style", "author_crlf.cfg",
      {set(0, 1, at("tankgauges", "Right Main", 130, 40, 90, 90))},
@@ -92,7 +92,7 @@ const EditCase kEditCases[] = {
      {17}},
     {"set writes a parameter with its commas", "author_crlf.cfg",
      {set(1, 0, at("tachometer", "dual_1&2", 0, 0, 120, 120, "engine 1, left"))},
-     {{Change::Replace, 26, "gauge00=tachometer!dual_1&2, 0, 0, 120, 120, engine 1, left\r\n"}},
+     {{Change::Replace, 26, "gauge00=tachometer!dual_1&2, 0,0,120,120,engine 1, left\r\n"}},
      {26}},
     {"add takes the number after the highest, after the last gauge line", "author_crlf.cfg",
      {add(0, kAvionics)},
@@ -118,7 +118,7 @@ const EditCase kEditCases[] = {
      {38}},
     {"several edits in one go", "author_crlf.cfg",
      {set(1, 0, at("tachometer", "dual_1&2", 10, 0, 120)), remove(0, 7)},
-     {{Change::Replace, 26, "gauge00=tachometer!dual_1&2, 10, 0, 120\r\n"}, {Change::Delete, 20, ""}},
+     {{Change::Replace, 26, "gauge00=tachometer!dual_1&2, 10,0,120\r\n"}, {Change::Delete, 20, ""}},
      {26, 20}},
     {"add copies an unpadded key and LF ends", "author_lf.cfg",
      {add(0, at("lubepress", "oil_pressure", 300, 10))},
@@ -126,7 +126,7 @@ const EditCase kEditCases[] = {
      {6}},
     {"set keeps tabs around the key and value", "author_lf.cfg",
      {set(0, 0, at("boostgauge", "engine1", 20, 10))},
-     {{Change::Replace, 3, "\tgauge00\t=\tboostgauge!engine1,20,10\t\t// indented, tabs\n"}},
+     {{Change::Replace, 3, "\tgauge00\t=\tboostgauge!engine1,\t20,\t10\t\t// indented, tabs\n"}},
      {3}},
     {"set changes the line the reader uses, not its repeat", "author_lf.cfg",
      {set(0, 2, at("burnrate", "engine1", 110, 10))},
@@ -263,6 +263,38 @@ TEST(PanelWriter, ReadsGaugeLinesAsTyped) {
   }
 }
 
+// A set rewrites only the fields that change: the module keeps the author's
+// spelling, every field its blanks, and a number written otherwise that
+// reads the same (+5, 007) stays as it is.
+TEST(PanelWriter, SetRewritesOnlyTheFieldsThatChange) {
+  struct Case {
+    const char* line;  // gauge00 of [Window00]
+    GaugeLine gauge;
+    const char* written;
+  } const cases[] = {
+      {"Headtemp!dual_cht,  8,200,170", at("headtemp", "dual_cht", 8, 215, 170), "Headtemp!dual_cht,  8,215,170"},
+      {"Sub\\Lubepress ! oil_pressure , 1 , 2", at("sub/lubepress", "oil_pressure", 1, 3), "Sub\\Lubepress ! oil_pressure , 1 , 3"},
+      {"Tankgauges!Left Main , 10 , 20", at("tankgauges", "Right Main", 10, 20), "Tankgauges!Right Main , 10 , 20"},
+      {"Headtemp!dual_cht, 8, 200", at("lubepress", "oil_pressure", 8, 200), "lubepress!oil_pressure, 8, 200"},
+      {"a!b, +5, 007", at("a", "b", 6, 7), "a!b, 6, 007"},
+      {"a!b,  1,  2,  150", at("a", "b", 1, 2), "a!b,  1,  2"},
+      {"a!b, 1, 2, , 100", at("a", "b", 1, 2), "a!b, 1, 2"},
+      {"a!b, 1, 2, ,", at("a", "b", 1, 4), "a!b, 1, 4, ,"},
+      {"a!b,\t1,\t2", at("a", "b", 1, 2, 30, 40), "a!b,\t1,\t2,\t30,\t40"},
+      {"a!b, 1, 2, 3, 4,  old, text", at("a", "b", 1, 2, 3, 4, "new"), "a!b, 1, 2, 3, 4,  new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    PanelDocument document(std::string("[Window00]\ngauge00=") + c.line + "   ; note\n", "panel.cfg");
+    document.apply(std::vector{set(0, 0, c.gauge)});
+    EXPECT_EQ(document.text(), std::string("[Window00]\ngauge00=") + c.written + "   ; note\n");
+    const PanelConfig read = parse_panel_config(document.text(), "panel.cfg");
+    ASSERT_EQ(read.windows.at(0).gauges.size(), 1u);
+    const GaugePlacement& got = read.windows[0].gauges[0];
+    EXPECT_EQ(at(c.gauge.module, got.gauge, got.x.value_or(-1), got.y.value_or(-1), got.width, got.height, got.extra), c.gauge);
+  }
+}
+
 // What an edit writes, the reader reads back as it was given, however the
 // line it replaces ends.
 TEST(PanelWriter, TheReaderReadsBackWhatWasWritten) {
@@ -369,7 +401,7 @@ TEST(PanelWriter, SavesThroughASymbolicLinkToItsTarget) {
 // panelhost edit, as a panel author runs it.
 TEST(PanelWriter, EditVerbChangesOneLineOrNothing) {
   const std::string original = fixture("author_crlf.cfg");
-  const std::string line19 = "gauge03 = lubepress!oil_pressure, 250, 40, , 100   // no width: keeps its aspect\r\n";
+  const std::string line19 = "gauge03 = lubepress!oil_pressure ,  250 , 40 ,, 100   // no width: keeps its aspect\r\n";
   struct Case {
     std::vector<std::string> args;  // after "edit PANEL"
     int status;
@@ -377,7 +409,7 @@ TEST(PanelWriter, EditVerbChangesOneLineOrNothing) {
     std::vector<Change> expected;
   } const cases[] = {
       {{"--window", "0", "gauge03=lubepress!oil_pressure, 250, 40, , 100"}, 0,
-       "PANEL:19: set gauge03 = lubepress!oil_pressure, 250, 40, , 100",
+       "PANEL:19: set gauge03 = lubepress!oil_pressure ,  250 , 40 ,, 100",
        {{Change::Replace, 19, line19}}},
       {{"--window", "0", "gauge03="}, 0, "PANEL:19: removed gauge03", {{Change::Delete, 19, ""}}},
       {{"gauge8=switchbank!avionics,480,40", "--window", "0"}, 0, "PANEL:21: added gauge08=switchbank!avionics, 480, 40",

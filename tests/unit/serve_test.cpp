@@ -773,7 +773,7 @@ TEST_F(ServeWatch, AFileThatFailedIsWatchedUntilAGoodOneIsBack) {
   };
   const Case cases[] = {
       {"module", "gauges/switchbank.gau", "not a module", module_bytes(),
-       [this] { return live_->gauges().size() == 1; }},
+       [this] { return live_->gauges().size() == 1 && !live_->gauges()[0].missing; }},
       {"background", "panel/face.bmp", "not a picture", bitmap(),
        [this] { return live_->status().warnings.empty(); }},
       {"aircraft.cfg", "aircraft.cfg", std::nullopt, aircraft(2), [this] { return engines() == 2; }},

@@ -10,45 +10,37 @@
 #include <exception>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "gauge_records.h"
 #include "modfile/module_file.h"
 #include "modfile/pe_image.h"
+#include "util/file_reading.h"
 
 namespace {
 
 using modfile::FormatError;
 
-constexpr uint32_t kWritable = 0x80000000u;
-
-// The 32-bit records, every field four bytes.
-constexpr uint32_t kLinkageSize = 28, kLinkageGauges = 24;
-constexpr uint32_t kImportTableSize = 16;
-constexpr uint32_t kGaugeSize = 52, kGaugeName = 4, kGaugeElements = 8, kGaugeMouse = 44;
-constexpr uint32_t kElementChildren = 28;
-constexpr uint32_t kStaticImageSize = 36, kNeedleSize = 80, kIconSize = 84;
-constexpr uint32_t kNeedleCalibration = 64, kNeedlePoints = 68, kPointSize = 24;
-constexpr uint32_t kMouseSize = 44, kMouseArguments = 40, kArgumentSize = 72;
-constexpr int kMaxGauges = 256, kMaxDepth = 64, kMaxMouseRecords = 1024;
-constexpr uint32_t kMaxPoints = 1024;
+// The shipped build's records, as the loaders and the module file reader know them.
+constexpr const gauge_layout::RecordLayout& L = gauge_layout::kLayout32;
+using gauge_layout::kMaxCalibrationPoints;
+using gauge_layout::kMaxChainDepth;
+using gauge_layout::kMaxGauges;
+using gauge_layout::kMaxMouseRecords;
 
 struct Section {
   std::string name;
   uint64_t begin, end;  // virtual addresses
-  uint32_t characteristics;
+  bool writable;
 };
 
-// The characteristics word of each section, in section table order.
-std::vector<Section> read_sections(const modfile::ByteReader& file, const modfile::PeImage& image) {
-  const uint32_t pe = file.u32(0x3C, "PE header offset");
-  const uint32_t table = pe + 24 + file.u16(pe + 20, "optional header size");
+std::vector<Section> sections_of(const modfile::PeImage& image) {
   std::vector<Section> sections;
-  for (size_t i = 0; i < image.sections().size(); ++i) {
-    const modfile::PeSection& s = image.sections()[i];
+  for (const modfile::PeSection& s : image.sections()) {
     const uint64_t begin = uint64_t(image.image_base()) + s.virtual_address;
-    const uint32_t size = s.virtual_size ? s.virtual_size : s.raw_size;
-    sections.push_back({s.name, begin, begin + size, file.u32(table + 40 * i + 36, "section characteristics")});
+    sections.push_back({s.name, begin, begin + s.memory_size(), s.writable()});
   }
   return sections;
 }
@@ -59,13 +51,13 @@ class RecordWalk {
       : image_(image), sections_(std::move(sections)), module_(std::move(module)) {}
 
   void walk(uint64_t import_table, uint64_t linkage) {
-    record(import_table, kImportTableSize, "ImportTable", "");
-    record(linkage, kLinkageSize, "Linkage", "");
-    const uint64_t list = image_.pointer_at(linkage + kLinkageGauges);
-    for (int g = 0;; ++g) {
+    record(import_table, L.import_table_size, "ImportTable", "");
+    record(linkage, L.linkage_size, "Linkage", "");
+    const uint64_t list = image_.pointer_at(linkage + L.linkage_gauges);
+    for (uint32_t g = 0;; ++g) {
       if (g == kMaxGauges) throw FormatError("Linkage: gauge list has no closing null");
-      need(list + 4 * uint64_t(g), 4, "Linkage: gauge list");
-      const uint64_t header = image_.pointer_at(list + 4 * uint64_t(g));
+      need(list + L.pointer_size * uint64_t(g), L.pointer_size, "Linkage: gauge list");
+      const uint64_t header = image_.pointer_at(list + L.pointer_size * uint64_t(g));
       if (!header) break;
       gauge(header, g);
     }
@@ -76,40 +68,40 @@ class RecordWalk {
   std::map<std::string, int> per_section;  // distinct records in each section
 
  private:
-  void gauge(uint64_t header, int index) {
-    need(header, kGaugeSize, "gauge " + std::to_string(index + 1) + ": header");
-    const std::string name = "gauge \"" + text(image_.pointer_at(header + kGaugeName)) + "\"";
-    record(header, kGaugeSize, "header", name);
-    need(image_.pointer_at(header + kGaugeElements), 4, name + ": element list");
-    uint64_t element = image_.pointer_at(image_.pointer_at(header + kGaugeElements));
-    for (int depth = 0; element; ++depth) {
-      if (depth == kMaxDepth) throw FormatError(name + ": element chain deeper than 64");
+  void gauge(uint64_t header, uint32_t index) {
+    need(header, L.gauge_size, "gauge " + std::to_string(index + 1) + ": header");
+    const std::string name = "gauge \"" + text(image_.pointer_at(header + L.gauge_name)) + "\"";
+    record(header, L.gauge_size, "header", name);
+    need(image_.pointer_at(header + L.gauge_elements), L.pointer_size, name + ": element list");
+    uint64_t element = image_.pointer_at(image_.pointer_at(header + L.gauge_elements));
+    for (uint32_t depth = 0; element; ++depth) {
+      if (depth == kMaxChainDepth) throw FormatError(name + ": element chain deeper than " + std::to_string(kMaxChainDepth));
       const std::string at = "element at depth " + std::to_string(depth);
-      need(element, kStaticImageSize, name + ": " + at);
+      need(element, L.element_size, name + ": " + at);
       const uint32_t kind = image_.u32_at(element);
-      const uint32_t size = kind == 1 ? kNeedleSize : kind == 4 ? kIconSize : kStaticImageSize;
+      const uint32_t size = kind == ELEMENT_KIND_NEEDLE ? L.needle_size : kind == ELEMENT_KIND_ICON ? L.icon_size : L.element_size;
       record(element, size, at, name);
-      if (kind == 1) {
-        const uint32_t points = image_.u32_at(element + kNeedlePoints);
-        if (points > kMaxPoints) throw FormatError(name + ": " + at + ": calibration table has too many points");
-        if (points) record(image_.pointer_at(element + kNeedleCalibration), points * kPointSize, at + ": calibration table", name);
+      if (kind == ELEMENT_KIND_NEEDLE) {
+        const uint32_t points = image_.u32_at(element + L.needle_points);
+        if (points > kMaxCalibrationPoints) throw FormatError(name + ": " + at + ": calibration table has too many points");
+        if (points) record(image_.pointer_at(element + L.needle_calibration), points * L.point_size, at + ": calibration table", name);
       }
-      const uint64_t children = image_.pointer_at(element + kElementChildren);
+      const uint64_t children = image_.pointer_at(element + L.element_children);
       if (!children) break;
-      need(children, 4, name + ": " + at + ": child list");
+      need(children, L.pointer_size, name + ": " + at + ": child list");
       element = image_.pointer_at(children);
     }
-    const uint64_t mouse = image_.pointer_at(header + kGaugeMouse);
+    const uint64_t mouse = image_.pointer_at(header + L.gauge_mouse);
     if (!mouse) return;
-    for (int r = 0;; ++r) {
+    for (uint32_t r = 0;; ++r) {
       if (r == kMaxMouseRecords) throw FormatError(name + ": mouse list has no end-of-list record");
-      const uint64_t rect = mouse + uint64_t(r) * kMouseSize;
-      need(rect, kMouseSize, name + ": mouse record " + std::to_string(r));
+      const uint64_t rect = mouse + uint64_t(r) * L.mouse_size;
+      need(rect, L.mouse_size, name + ": mouse record " + std::to_string(r));
       const uint32_t kind = image_.u32_at(rect);
-      const uint64_t arguments = image_.pointer_at(rect + kMouseArguments);
-      if (kind == 4 && arguments) record(arguments, kArgumentSize, "tooltip argument record", name);
-      if (kind == 0) {
-        record(mouse, uint32_t(r + 1) * kMouseSize, "mouse rectangle list", name);
+      const uint64_t arguments = image_.pointer_at(rect + L.mouse_arguments);
+      if (kind == MOUSE_TOOLTIP && arguments) record(arguments, L.argument_size, "tooltip argument record", name);
+      if (kind == MOUSE_END_OF_LIST) {
+        record(mouse, (r + 1) * L.mouse_size, "mouse rectangle list", name);
         return;
       }
     }
@@ -122,7 +114,7 @@ class RecordWalk {
     const std::string where = section ? section->name : "no single section";
     const bool first = seen.insert(address).second;
     if (first) ++per_section[where];
-    if (section && (section->characteristics & kWritable)) return;
+    if (section && section->writable) return;
     if (first) ++read_only;
     std::printf("%s: %s (%s, %u bytes at %s) lies in read-only %s\n", module_.c_str(), full.c_str(),
                 first ? "first seen" : "shared", size, modfile::hex(address).c_str(), where.c_str());
@@ -156,21 +148,22 @@ class RecordWalk {
 
 // The number of records outside writable sections; throws FormatError.
 int check(const std::string& path) {
-  const modfile::ModuleFile info = modfile::read_module_file(path);  // every header checked
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) throw FormatError(path + ": cannot open the file");
-  std::vector<uint8_t> bytes;
-  for (int c; (c = std::fgetc(in)) != EOF;) bytes.push_back(uint8_t(c));
-  std::fclose(in);
-  const modfile::ByteReader file(bytes, path);
-  const modfile::PeImage image(file);
+  std::string file;
+  try {
+    file = host::read_bounded_file(path, modfile::kMaxModuleSize, "a module file");
+  } catch (const host::FileReadError& e) {
+    throw FormatError(e.what());
+  }
+  const std::span bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  const modfile::ModuleFile info = modfile::parse_module_file(bytes, path);  // every header checked
+  const modfile::PeImage image{modfile::ByteReader(bytes, path)};
   uint64_t import_table = 0, linkage = 0;
   for (const modfile::PeExport& e : image.exports()) {
     if (e.name == "ImportTable") import_table = uint64_t(image.image_base()) + e.rva;
     if (e.name == "Linkage") linkage = uint64_t(image.image_base()) + e.rva;
   }
   const std::string module = path.substr(path.find_last_of('/') + 1);
-  RecordWalk walk(image, read_sections(file, image), module);
+  RecordWalk walk(image, sections_of(image), module);
   modfile::in_context(path, [&] { walk.walk(import_table, linkage); });
   std::string where;
   for (const auto& [section, count] : walk.per_section) where += " " + section + ":" + std::to_string(count);

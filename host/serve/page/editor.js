@@ -1,7 +1,8 @@
 // Edit mode of the live panel page: gauges are selected, moved and sized over
-// the running picture, in their window's own units; every change goes to the
-// server as one gauge line, is shown at once, and is written to the panel
-// file only by Save. Uses panel.js's layout, zoom and picture.
+// the running picture, in their window's or texture's own units (the boxes of
+// gauges whose module is missing as well); every change goes to the server as
+// one gauge line, is shown at once with what check finds in the layout, and is
+// written to the panel file only by Save. Uses panel.js's layout, zoom and picture.
 'use strict';
 
 const editBox = document.getElementById('edit');
@@ -10,11 +11,12 @@ const editorPanel = document.getElementById('editor');
 const gaugeLineText = document.getElementById('gaugeline');
 const editMessage = document.getElementById('editmessage');
 const paletteSelect = document.getElementById('palette');
+const findingsList = document.getElementById('findings');
 const buttons = Object.fromEntries(['undo', 'redo', 'delete', 'save', 'revert', 'add'].map((id) => [id, document.getElementById(id)]));
 
 const kSnapPixels = 5;  // on screen: edges and centres this close line up
 let panelVersion = 0;
-let selected = null;  // { window, number }
+let selected = null;  // { window, vcockpit, number }
 let drag = null;
 
 // Edits reach the server one after another, each naming the panel version it was made on.
@@ -40,9 +42,13 @@ function say(text, refused) {
   editMessage.className = refused ? 'refused' : '';
 }
 
-const windowOf = (g) => layout.windows.find((w) => w.index === g.window);
+// A gauge's section: [WindowNN] or [VCockpitNN], and how the server is told which.
+const sameSection = (a, b) => a.window === b.window && a.vcockpit === b.vcockpit;
+const windowOf = (g) => layout.windows.find((w) => w.index === g.window && w.vcockpit === g.vcockpit);
+const sectionParameter = (s) => `${s.vcockpit ? 'vcockpit' : 'window'}=${s.window}`;
 const editable = () => layout.gauges.filter((g) => g.number !== undefined && g.line > 0 && g.placed);
-const selectedGauge = () => selected && editable().find((g) => g.window === selected.window && g.number === selected.number);
+const isSelected = (g) => selected && sameSection(g, selected) && g.number === selected.number;
+const selectedGauge = () => selected && editable().find(isSelected);
 
 // The value of a gauge line: MODULE!GAUGE, X, Y[, W[, H[, PARAMETER]]].
 function lineValue(g, x, y, width, height) {
@@ -55,20 +61,24 @@ function lineValue(g, x, y, width, height) {
 }
 
 function setLine(g, x, y, width, height) {
-  return sendEdit('/api/edit', `&window=${g.window}&set=${g.number}&value=${encodeURIComponent(lineValue(g, x, y, width, height))}`);
+  return sendEdit('/api/edit', `&${sectionParameter(g)}&set=${g.number}&value=${encodeURIComponent(lineValue(g, x, y, width, height))}`);
 }
 
 function drawOutlines() {
+  showFindings();
   editLayer.replaceChildren();
   if (editLayer.hidden) return;
+  const found = new Set((layout.findings || []).map((f) => f.line));
   for (const g of editable()) {
     const box = document.createElement('div');
     box.className = 'gauge';
+    box.classList.toggle('missing', g.missing);
+    box.classList.toggle('finding', found.has(g.line));
     box.dataset.gauge = g.name;
+    if (g.missing) box.title = `${g.name}: its module or gauge is missing; moved, sized and deleted as a box`;
     place(box, g.x, g.y, g.width, g.height);
     box.addEventListener('mousedown', (event) => startDrag(event, g, null));
-    const isSelected = selected && g.window === selected.window && g.number === selected.number;
-    if (isSelected) {
+    if (isSelected(g)) {
       box.classList.add('selected');
       for (const corner of ['nw', 'ne', 'sw', 'se']) {
         const handle = document.createElement('div');
@@ -84,8 +94,17 @@ function drawOutlines() {
     editLayer.append(box);
   }
   const g = selectedGauge();
-  gaugeLineText.textContent = g ? `${g.line_text}\n(line ${g.line}, window ${g.window}: ${g.units.width.toFixed(1)} x ${g.units.height.toFixed(1)} units)`
+  gaugeLineText.textContent = g ? `${g.line_text}\n(line ${g.line}, ${sectionName({ index: g.window, vcockpit: g.vcockpit })}: ${g.units.width.toFixed(1)} x ${g.units.height.toFixed(1)} units)`
     : 'select a gauge: drag to move, a corner to size (Shift: any shape), arrows nudge (Shift: by 10)';
+}
+
+// What check finds in the layout as it stands, asked again with every new layout.
+function showFindings() {
+  findingsList.replaceChildren(...(layout.findings || []).map((f) => {
+    const item = document.createElement('li');
+    item.textContent = `${f.line ? `line ${f.line}: ` : ''}${f.message}`;
+    return item;
+  }));
 }
 
 // Picture pixels to the layer's CSS pixels.
@@ -112,9 +131,10 @@ function startDrag(event, g, corner) {
   if (event.button !== 0) return;
   event.preventDefault();
   event.stopPropagation();
-  selected = { window: g.window, number: g.number };
+  editLayer.focus({ preventScroll: true });  // the keys act on what is selected
+  selected = { window: g.window, vcockpit: g.vcockpit, number: g.number };
   const w = windowOf(g);
-  const others = editable().filter((o) => o.window === g.window && o.number !== g.number);
+  const others = editable().filter((o) => sameSection(o, g) && o.number !== g.number);
   drag = {
     g, w, corner, others, moved: false,
     startX: event.clientX, startY: event.clientY,
@@ -188,14 +208,15 @@ function removeSelected() {
   const g = selectedGauge();
   if (!g) return;
   selected = null;
-  sendEdit('/api/edit', `&window=${g.window}&remove=${g.number}`);
+  sendEdit('/api/edit', `&${sectionParameter(g)}&remove=${g.number}`);
 }
 
+// Into the selected gauge's section, else the first one shown.
 function addGauge() {
   if (!paletteSelect.value) return;
-  const g = selectedGauge();
-  const target = g ? g.window : (layout.windows[0] ? layout.windows[0].index : 0);
-  sendEdit('/api/edit', `&window=${target}&add=${encodeURIComponent(`${paletteSelect.value}, 10, 10`)}`);
+  const first = layout.windows.find((w) => w.index >= 0);
+  const target = selectedGauge() || (first ? { window: first.index, vcockpit: first.vcockpit } : { window: 0 });
+  sendEdit('/api/edit', `&${sectionParameter(target)}&add=${encodeURIComponent(`${paletteSelect.value}, 10, 10`)}`);
 }
 
 async function fillPalette() {
@@ -221,6 +242,8 @@ editBox.addEventListener('change', () => {
   editorPanel.hidden = !editBox.checked;
   if (editBox.checked) fillPalette();
   drawOutlines();
+  // Off the checkbox, so the editor's keys work at once.
+  if (editBox.checked) editLayer.focus({ preventScroll: true });
 });
 document.addEventListener('panellayout', drawOutlines);
 zoomSelect.addEventListener('change', drawOutlines);
@@ -256,16 +279,20 @@ const kKeys = {
   Delete: removeSelected,
   Backspace: removeSelected,
 };
+// Where typing goes to the element itself: a text field or a list keeps its keys.
+const takesKeys = (element) => element instanceof HTMLSelectElement || element instanceof HTMLTextAreaElement ||
+  (element instanceof HTMLInputElement && !['checkbox', 'radio', 'button'].includes(element.type)) || element.isContentEditable;
 document.addEventListener('keydown', (event) => {
-  if (!editBox.checked || event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) return;
+  if (!editBox.checked) return;
   const key = event.key.toLowerCase();
   if (event.ctrlKey || event.metaKey) {
     const command = { z: event.shiftKey ? '/api/redo' : '/api/undo', y: '/api/redo', s: '/api/save' }[key];
-    if (!command) return;
-    event.preventDefault();
+    if (!command || (key !== 's' && takesKeys(event.target))) return;
+    event.preventDefault();  // Ctrl+S saves the panel file, never the page
     sendEdit(command);
     return;
   }
+  if (takesKeys(event.target)) return;
   const action = kKeys[event.key];
   if (!action) return;
   event.preventDefault();

@@ -10,6 +10,7 @@ const zoomSelect = document.getElementById('zoom');
 const nightBox = document.getElementById('night');
 const outlineBox = document.getElementById('outline');
 const windowsBox = document.getElementById('windows');
+const texturesBox = document.getElementById('textures');
 const eventsList = document.getElementById('events');
 const statusText = document.getElementById('status');
 const pointerText = document.getElementById('pointer');
@@ -87,22 +88,28 @@ function lost(error) {
   statusText.className = 'lost';
 }
 
+// Every 2D window and every virtual-cockpit texture (by its texture's name), ticked when shown.
 function showWindows(windows) {
   const key = JSON.stringify(windows);
   if (key === shown.windowsKey) return;
   shown.windowsKey = key;
-  windowsBox.querySelectorAll('label').forEach((label) => label.remove());
+  for (const box of [windowsBox, texturesBox]) box.querySelectorAll('label').forEach((label) => label.remove());
   for (const w of windows) {
     const label = document.createElement('label');
     const box = document.createElement('input');
     box.type = 'checkbox';
     box.checked = w.visible;
-    box.dataset.window = String(w.index);
-    box.addEventListener('change', () => act(`/api/window?index=${w.index}&visible=${box.checked ? 1 : 0}`));
+    box.dataset[w.vcockpit ? 'vcockpit' : 'window'] = String(w.index);
+    const which = w.vcockpit ? `vcockpit=${w.index}` : `index=${w.index}`;
+    box.addEventListener('change', () => act(`/api/window?${which}&visible=${box.checked ? 1 : 0}`));
     label.append(box, ` ${w.title || `Window ${w.index}`}`);
-    windowsBox.append(label);
+    (w.vcockpit ? texturesBox : windowsBox).append(label);
   }
+  texturesBox.hidden = !windows.some((w) => w.vcockpit);
 }
+
+// "window 2", "texture [VCockpit01]": a section of the layout, as the page names it.
+function sectionName(w) { return w.vcockpit ? `texture [VCockpit${String(w.index).padStart(2, '0')}]` : `window ${w.index}`; }
 
 // What the panel file's reader warned about, and why a reload kept the panel as it was.
 let problemsKey = '';
@@ -163,7 +170,7 @@ function describePoint(point, answer) {
   if (w) {
     const ux = (point.x - w.x) / w.scale_x;
     const uy = (point.y - w.y) / w.scale_y;
-    parts.push(`window ${w.index} at ${ux.toFixed(1)}, ${uy.toFixed(1)} units`);
+    parts.push(`${sectionName(w)} at ${ux.toFixed(1)}, ${uy.toFixed(1)} units`);
   }
   parts.push(`picture ${Math.floor(point.x)},${Math.floor(point.y)}`);
   return parts.join(' · ');

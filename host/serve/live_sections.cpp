@@ -1,0 +1,103 @@
+// What the live panel shows and what it is made of: its windows and
+// virtual-cockpit textures, which of them the picture shows (render's choice
+// when nothing is visible at load), the aircraft behind it, and what check
+// finds in it after every load.
+#include "aircraft/aircraft_config.h"
+#include "live_panel.h"
+#include "panel/panel_check.h"
+#include "panel/window_choice.h"
+
+namespace host::serve {
+
+// A panel whose 2D windows are all popups opens on every one of them, and
+// one without 2D windows on its textures that place gauges, as render draws
+// them, rather than on an empty picture; the page's boxes choose again.
+void LivePanel::show_what_render_draws_when_nothing_shows(std::ostream& warnings) {
+  if (!session_.panel()) return;
+  try {
+    const WindowChoice choice = choose_windows(*session_.panel(), {});
+    if (choice.note.empty()) return;
+    session_.show_only(choice.windows, choice.vcockpits);
+    if (!choice.windows.empty()) {
+      warnings << "panelhost serve: no window is visible at load: showing the " << choice.windows.size()
+               << " hidden ones (the page's window boxes hide them)\n";
+    } else {
+      warnings << "panelhost serve: the panel has no 2D window: showing its " << choice.vcockpits.size()
+               << " virtual-cockpit textures that place gauges (the page's texture boxes hide them)\n";
+    }
+  } catch (const PanelError&) {
+    // Nothing to draw at all: the page shows the panel's warnings.
+  }
+}
+
+// As render finds it: the aircraft named, else the one beside the panel as
+// named, never one beside the target of an alias.
+std::string LivePanel::aircraft_locked() const {
+  if (!options_.aircraft.empty()) return options_.aircraft;
+  return aircraft_config_beside(options_.panel_named.empty() ? panel_path_ : options_.panel_named);
+}
+
+PanelLoadOptions LivePanel::load_options_locked() const {
+  PanelLoadOptions options(false, aircraft_locked());
+  options.aircraft_beside = false;
+  return options;
+}
+
+// Run after every load, so the page shows what check finds in the layout as it stands.
+void LivePanel::checked_locked() {
+  findings_ = std::make_shared<const std::vector<PanelWarning>>(check_panel_layout(session_));
+}
+
+std::vector<bool> LivePanel::visibility_locked() {
+  std::vector<bool> visible;
+  if (session_.panel()) {
+    for (const PanelWindow& window : session_.panel()->windows) visible.push_back(session_.window_visible(size_t(window.index)));
+    for (const PanelWindow& vcockpit : session_.panel()->vcockpits) visible.push_back(session_.vcockpit_shown(size_t(vcockpit.index)));
+  }
+  return visible;
+}
+
+std::vector<WindowInfo> LivePanel::windows() {
+  std::lock_guard lock(mutex_);
+  std::vector<WindowInfo> windows;
+  if (session_.panel()) {
+    for (const PanelWindow& window : session_.panel()->windows) {
+      windows.push_back({window.index, window.title, session_.window_visible(size_t(window.index))});
+    }
+    for (const PanelWindow& vcockpit : session_.panel()->vcockpits) {
+      windows.push_back({vcockpit.index, vcockpit.texture.empty() ? vcockpit.section() : vcockpit.texture,
+                         session_.vcockpit_shown(size_t(vcockpit.index)), true});
+    }
+  }
+  return windows;
+}
+
+bool LivePanel::set_window_visible(int index, bool visible) {
+  std::lock_guard lock(mutex_);
+  if (!session_.panel()) return false;
+  for (const PanelWindow& window : session_.panel()->windows) {
+    if (window.index == index) {
+      session_.set_window_visible(size_t(index), visible);
+      changed_locked();
+      state_changed_locked();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool LivePanel::set_vcockpit_shown(int index, bool shown) {
+  std::lock_guard lock(mutex_);
+  if (!session_.panel()) return false;
+  for (const PanelWindow& vcockpit : session_.panel()->vcockpits) {
+    if (vcockpit.index == index) {
+      session_.set_vcockpit_shown(size_t(index), shown);
+      changed_locked();
+      state_changed_locked();
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace host::serve

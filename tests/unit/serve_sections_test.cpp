@@ -1,0 +1,185 @@
+// panelhost serve on panels as real aircraft ship them: popups, virtual-cockpit
+// textures and gauges whose module is missing, listed, drawn and laid out
+// through the page's own HTTP interface, and an alias served with the
+// aircraft whose folder was named.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "picture.h"
+#include "serve/json_text.h"
+#include "serve/live_panel.h"
+#include "serve/panel_server.h"
+#include "serve_client.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::serve::Json;
+
+// A trainer whose one 2D window is a popup, with a radio of a module this
+// host does not have, and a texture of the 3D cockpit placing our tachometer.
+constexpr const char* kTrainer =
+    "[Window Titles]\n"                          // 1
+    "Window00=Engine\n"                          // 2
+    "[Window00]\n"                               // 3
+    "size_mm=400,200\n"                          // 4
+    "visible=0\n"                                // 5
+    "background_color=40,60,80\n"                // 6
+    "gauge00=Headtemp!dual_cht,  8,20,170\n"     // 7
+    "gauge01=Radios!com1, 200, 20, 100, 40\n"    // 8
+    "[VCockpit01]\n"                             // 9
+    "size_mm=256,128\n"                          // 10
+    "pixel_size=512,256\n"                       // 11
+    "texture=$Trainer_VC\n"                      // 12
+    "background_color=10,20,30\n"                // 13
+    "gauge00=tachometer!engine1, 10, 10, 100\n";  // 14
+
+class ServeSections : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(testing::TempDir()) / ("serve_sections_" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "panel");
+    path_ = (folder_ / "panel" / "panel.cfg").string();
+    std::ofstream(path_, std::ios::binary) << kTrainer;
+    host::serve::LivePanelOptions options;
+    options.watch_period = std::chrono::milliseconds(0);
+    panel_ = std::make_unique<host::serve::LivePanel>(GAUGES_DIR, path_, false, warnings_, options);
+    server_ = std::make_unique<host::serve::PanelServer>(*panel_);
+    port_ = server_->start(0);
+    panel_->start();
+  }
+  void TearDown() override {
+    server_.reset();
+    panel_.reset();
+    fs::remove_all(folder_);
+  }
+
+  serve_client::Answer ask(std::string_view method, std::string_view target) const {
+    return serve_client::ask(port_, method, target);
+  }
+  Json get(const std::string& target) const { return Json::parse(ask("GET", target).body); }
+  int post(const std::string& target) const { return ask("POST", target).status; }
+  // The picture served now, decoded.
+  test_support::Picture picture() const {
+    const std::string png = ask("GET", "/panel.png").body;
+    size_t at = 0;
+    const auto read = [](void* closure, unsigned char* data, unsigned int length) {
+      auto* source = static_cast<std::pair<const std::string*, size_t*>*>(closure);
+      if (*source->second + length > source->first->size()) return CAIRO_STATUS_READ_ERROR;
+      std::copy_n(source->first->data() + *source->second, length, data);
+      *source->second += length;
+      return CAIRO_STATUS_SUCCESS;
+    };
+    std::pair<const std::string*, size_t*> source{&png, &at};
+    return test_support::Picture(cairo_image_surface_create_from_png_stream(read, &source));
+  }
+  // The layout's entry for a gauge line, by its line in the file.
+  Json gauge_at_line(int line) const {
+    const Json layout = get("/api/layout");
+    for (const Json& g : layout["gauges"]) {
+      if (g["line"] == line) return g;
+    }
+    ADD_FAILURE() << "no gauge of line " << line << " in the layout";
+    return Json::object();
+  }
+  std::string read() const {
+    std::ifstream in(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  fs::path folder_;
+  std::string path_;
+  std::ostringstream warnings_;
+  std::unique_ptr<host::serve::LivePanel> panel_;
+  std::unique_ptr<host::serve::PanelServer> server_;
+  int port_ = 0;
+};
+
+TEST_F(ServeSections, ListsEveryWindowAndTextureAndDrawsWhatIsTicked) {
+  const Json listed = get("/api/state")["windows"];
+  EXPECT_EQ(listed, Json::parse(R"([{"index":0,"vcockpit":false,"title":"Engine","visible":true},
+                                   {"index":1,"vcockpit":true,"title":"$Trainer_VC","visible":false}])"))
+      << "the popup shown, as render draws a panel of popups; the texture listed, not shown";
+  EXPECT_EQ(picture().width(), 400);
+  EXPECT_EQ(get("/api/layout")["gauges"].size(), 2u) << "the popup's gauge and the radio's box, not the texture's";
+
+  ASSERT_EQ(post("/api/window?vcockpit=1&visible=1"), 200);
+  const test_support::Picture both = picture();
+  EXPECT_EQ(both.width(), 400 + 12 + 512) << "the texture at its pixel_size, after the window";
+  EXPECT_EQ(both.height(), 256);
+  EXPECT_EQ(both.at(412 + 500, 250), 0x0A141Eu) << "the texture's background_color";
+  Json tachometer = gauge_at_line(14);  // not const: a missing field reads as null
+  EXPECT_EQ(tachometer["window"], 1);
+  EXPECT_EQ(tachometer["vcockpit"], true);
+  EXPECT_EQ(tachometer["x"], 412 + 10 * 2) << "placed in the texture's units, scaled to its pixels";
+  EXPECT_EQ(tachometer["units"]["width"], 100);
+  EXPECT_NE(both.at(412 + 20 + 100, 20 + 100), 0x0A141Eu) << "the tachometer drawn there";
+
+  ASSERT_EQ(post("/api/window?index=0&visible=0"), 200);
+  EXPECT_EQ(picture().width(), 512) << "the texture alone";
+  for (const char* refused : {"/api/window?vcockpit=2&visible=1", "/api/window?vcockpit=1.5&visible=1",
+                              "/api/window?vcockpit=100&visible=1"}) {
+    EXPECT_NE(post(refused), 200) << refused;
+  }
+  EXPECT_EQ(post("/api/window?vcockpit=2&visible=1"), 404);
+}
+
+// The editor reaches textures and the boxes of missing modules, sees check's
+// findings after each edit, and saves a line in its own spelling and spacing.
+TEST_F(ServeSections, TheEditorMovesTexturesAndMissingBoxesAndSeesTheFindings) {
+  ASSERT_EQ(post("/api/window?vcockpit=1&visible=1"), 200);
+  Json radio = gauge_at_line(8);
+  EXPECT_EQ(radio["name"], "Radios!com1");
+  EXPECT_EQ(radio["missing"], true);
+  EXPECT_EQ(radio["placed"]["x"], 200);
+  EXPECT_EQ(get("/api/layout")["findings"], Json::array()) << "nothing to find as written";
+
+  ASSERT_EQ(post("/api/edit?window=0&set=1&value=Radios!com1,%20350,%2020,%20100,%2040"), 200);
+  EXPECT_EQ(gauge_at_line(8)["units"]["x"], 350) << "the box moved";
+  const Json findings = get("/api/layout")["findings"];
+  ASSERT_EQ(findings.size(), 1u) << findings;
+  EXPECT_EQ(findings[0]["line"], 8);
+  EXPECT_EQ(findings[0]["message"], "gauge01 Radios!com1 (350, 20, 100 x 40) reaches past its window's edge (400 x 200)");
+  ASSERT_EQ(post("/api/edit?window=0&remove=1"), 200);
+  EXPECT_EQ(get("/api/layout")["findings"], Json::array());
+
+  ASSERT_EQ(post("/api/edit?vcockpit=1&set=0&value=tachometer!engine1,%2010,%2030,%20100"), 200);
+  EXPECT_EQ(gauge_at_line(13)["units"]["y"], 30) << "moved in the texture (a line up, the radio's line gone)";
+  EXPECT_EQ(get("/api/state")["windows"][1]["visible"], true) << "the texture stays shown through the edits";
+  EXPECT_EQ(post("/api/edit?vcockpit=100&set=0&value=tachometer!engine1,%2010,%2030"), 400);
+
+  ASSERT_EQ(post("/api/edit?window=0&set=0&value=headtemp!dual_cht,%208,%2035,%20170"), 200);
+  ASSERT_EQ(post("/api/save"), 200);
+  std::string expected = kTrainer;
+  expected.replace(expected.find("  8,20,170"), 10, "  8,35,170");
+  expected.erase(expected.find("gauge01=Radios"), std::string("gauge01=Radios!com1, 200, 20, 100, 40\n").size());
+  expected.replace(expected.find("10, 10, 100"), 11, "10, 30, 100");
+  EXPECT_EQ(read(), expected);
+}
+
+// A panel of textures only opens on them, as render draws it; an alias is
+// served with the aircraft beside the panel named, not the one beside its target.
+TEST(ServeAircraftFolders, ATexturePanelOpensOnItsTexturesWithTheAircraftNamed) {
+  const std::string airplanes = TEST_DATA_DIR "/aircraft/airplanes/";
+  std::ostringstream warnings;
+  host::serve::LivePanelOptions options;
+  options.watch_period = std::chrono::milliseconds(0);
+  options.panel_named = airplanes + "Heron 2/panel/panel.cfg";
+  host::serve::LivePanel panel(GAUGES_DIR, airplanes + "Heron Base/panel/panel.cfg", false, warnings, options);
+  std::vector<std::pair<std::string, bool>> listed;
+  for (const host::serve::WindowInfo& window : panel.windows()) listed.emplace_back(window.title, window.visible);
+  EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{{"$Heron_VC_1", true}, {"$Heron_VC_2", true}}));
+  EXPECT_NE(warnings.str().find("no 2D window: showing its 2 virtual-cockpit textures"), std::string::npos) << warnings.str();
+  EXPECT_EQ(panel.frame().width, 1024 + 12 + 512);
+  EXPECT_EQ(panel.with_session([](host::Session& s) { return s.aircraft().spec().engines; }), 1)
+      << "Heron 2's one engine, not the two of Heron Base";
+}
+
+}  // namespace
