@@ -36,20 +36,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
     static constexpr Ratio kRatios[] = {
         {"update: demo panel / constant callbacks", "BM_Update_DemoPanel", "BM_Update_ConstantCallbacks", 2.0},
         {"frame: demo panel / plain compositing", "BM_Draw_DemoPanel", "BM_Draw_PlainCompositing", 1.5},
+        {"one-needle: update, what changed drawn / frame", "BM_Damage_OneNeedle", "BM_Draw_DemoPanel", 0.1},
+        {"all-engines: update, what changed drawn / frame", "BM_Damage_AllEngines", "BM_Draw_DemoPanel", 0.5},
     };
-    std::printf("\n%-44s %10s %8s\n", "ratio", "measured", "goal");
+    std::printf("\n%-48s %10s %8s\n", "ratio", "measured", "goal");
     for (const Ratio& r : kRatios) {
       const auto measured = seconds_.find(r.measured), baseline = seconds_.find(r.baseline);
       if (measured == seconds_.end() || baseline == seconds_.end() || baseline->second <= 0) continue;
       const double ratio = measured->second / baseline->second;
-      std::printf("%-44s %9.2fx %7.1fx  %s\n", r.what, ratio, r.goal, ratio <= r.goal ? "met" : "NOT MET");
+      std::printf("%-48s %9.2fx %7.1fx  %s\n", r.what, ratio, r.goal, ratio <= r.goal ? "met" : "NOT MET");
     }
     if (const auto frame = seconds_.find("BM_Draw_DemoPanel"); frame != seconds_.end() && frame->second > 0) {
-      std::printf("%-44s %9.0f\n", "demo panel frames per second", 1.0 / frame->second);
+      std::printf("%-48s %9.0f\n", "demo panel frames per second", 1.0 / frame->second);
     }
     const auto quick = seconds_.find("BM_Picture_QuickPng"), cairo = seconds_.find("BM_Picture_CairoPng");
     if (quick != seconds_.end() && cairo != seconds_.end() && quick->second > 0) {
-      std::printf("%-44s %9.1fx\n", "served picture: cairo's PNG / quick PNG", cairo->second / quick->second);
+      std::printf("%-48s %9.1fx\n", "served picture: cairo's PNG / quick PNG", cairo->second / quick->second);
     }
   }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,23 @@ struct LayoutRect {
   double x = 0, y = 0, width = 0, height = 0;
   bool contains(double px, double py) const { return px >= x && py >= y && px < x + width && py < y + height; }
 };
+
+// A rectangle of whole pixels of a picture.
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool empty() const { return width <= 0 || height <= 0; }
+  int64_t area() const { return empty() ? 0 : int64_t(width) * height; }
+  bool overlaps(const PixelRect& o) const {
+    return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
+  }
+  bool operator==(const PixelRect&) const = default;
+};
+
+// The whole pixels `rect` touches once scaled by `scale`, cut to a picture of
+// `width` x `height`.
+PixelRect pixels_touched(const LayoutRect& rect, double scale, int width, int height);
+// The smallest rectangle that holds both.
+PixelRect bounding(const PixelRect& a, const PixelRect& b);
 
 struct LaidOutGauge {
   GaugeInstance* gauge;

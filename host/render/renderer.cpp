@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "runtime/mouse.h"
+#include "render/resampled_art.h"
 #include "util/output_file.h"
 
 namespace host {
@@ -48,6 +50,7 @@ void outline_mouse(cairo_t* cr, const GaugeInstance& gauge) {
 }  // namespace
 
 Renderer::~Renderer() {
+  resampled_.clear();  // before the bitmaps it was made from
   for (auto& [path, looks] : backgrounds_) {
     if (looks.day) cairo_surface_destroy(looks.day);
     if (looks.night) cairo_surface_destroy(looks.night);
@@ -71,12 +74,14 @@ void Renderer::use_tints(const Session& session) {
   }
   if (tints == tints_) return;
   tints_ = tints;
+  ++art_generation_;
   art_.clear();
   for (auto& [path, looks] : backgrounds_) {
     if (looks.day) cairo_surface_destroy(looks.day);
     if (looks.night) cairo_surface_destroy(looks.night);
   }
   backgrounds_.clear();
+  resampled_.clear();
 }
 
 // The window's bitmap over its whole rectangle; at night its own night
@@ -107,9 +112,7 @@ void Renderer::draw_background(cairo_t* cr, const LaidOutWindow& window, const R
   cairo_save(cr);
   cairo_translate(cr, window.rect.x, window.rect.y);
   cairo_scale(cr, window.rect.width / width, window.rect.height / height);
-  cairo_set_source_surface(cr, surface, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-  cairo_paint(cr);
+  resampled_.paint(cr, surface);
   cairo_restore(cr);
 }
 
@@ -117,6 +120,35 @@ std::pair<int, int> Renderer::native_size(const GaugeInstance& gauge) {
   const ModuleArt::Picture* root = art(*gauge.module).find(gauge.gauge->chain[0].header->bitmap);
   return root ? std::pair{root->width, root->height} : std::pair{100, 100};
 }
+
+namespace {
+// A gauge's pixels to its own: `rect` (layout units) of a picture at `scale`.
+cairo_matrix_t gauge_matrix(double x, double y, double width, double height, int native_w, int native_h,
+                            double scale) {
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, scale, scale);
+  cairo_matrix_translate(&m, x, y);
+  cairo_matrix_scale(&m, width / native_w, height / native_h);
+  return m;
+}
+
+// Where an element's bitmap is placed, from the gauge's pixels: needles
+// turned about their pivot (their bitmap points along +x, i.e. at 90 degrees
+// clockwise from up). The bitmap's top left corner lands at `origin`.
+void place_element(cairo_matrix_t& m, const ElementState& state, double& origin_x, double& origin_y) {
+  const ELEMENT_HEADER& element = *state.view.header;
+  cairo_matrix_translate(&m, element.position.x, element.position.y);
+  origin_x = origin_y = 0;
+  if (state.view.needle()) {
+    cairo_matrix_rotate(&m, (state.angle - 90.0) * kPi / 180.0);
+    origin_x = -element.pivot.x, origin_y = -element.pivot.y;
+  }
+}
+
+uint32_t bitmap_of(const ElementState& state) {
+  return state.view.header->bitmap + (state.view.icon() ? uint32_t(state.icon_index) : 0);
+}
+}  // namespace
 
 void Renderer::draw_gauge(cairo_t* cr, const GaugeInstance& gauge, double x, double y, double width, double height,
                           const RenderOptions& options) {
@@ -127,33 +159,64 @@ void Renderer::draw_gauge(cairo_t* cr, const GaugeInstance& gauge, double x, dou
   cairo_scale(cr, width / native_w, height / native_h);
   cairo_rectangle(cr, 0, 0, native_w, native_h);
   cairo_clip(cr);
+  cairo_matrix_t gauge_pixels;
+  cairo_get_matrix(cr, &gauge_pixels);
   for (const ElementState& state : gauge.elements) {
     const ELEMENT_HEADER& element = *state.view.header;
     const Look look = !options.night ? Look::Day : (element.image_flags & IMAGE_LUMINOUS) ? Look::NightLit : Look::NightDark;
-    uint32_t bitmap = element.bitmap;
-    if (state.view.icon()) bitmap += uint32_t(state.icon_index);
-    cairo_surface_t* surface = pictures.surface(bitmap, look);
+    cairo_surface_t* surface = pictures.surface(bitmap_of(state), look);
     if (!surface) continue;  // a bitmap the module does not carry draws nothing
+    cairo_matrix_t m = gauge_pixels;
+    double origin_x, origin_y;
+    place_element(m, state, origin_x, origin_y);
     cairo_save(cr);
+    cairo_set_matrix(cr, &m);
     if (state.view.needle()) {
-      cairo_translate(cr, element.position.x, element.position.y);
-      // The needle bitmap points along +x, i.e. at 90 degrees clockwise from up.
-      cairo_rotate(cr, (state.angle - 90.0) * kPi / 180.0);
-      cairo_set_source_surface(cr, surface, -element.pivot.x, -element.pivot.y);
+      // Turned every update: resampled as drawn, which the kept picture allows for.
+      cairo_set_source_surface(cr, surface, origin_x, origin_y);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+      cairo_paint(cr);
     } else {
-      cairo_set_source_surface(cr, surface, element.position.x, element.position.y);
+      resampled_.paint(cr, surface);
     }
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-    cairo_paint(cr);
     cairo_restore(cr);
   }
   if (options.outline_mouse) outline_mouse(cr, gauge);
   cairo_restore(cr);
 }
 
-void Renderer::draw_layout(cairo_t* cr, const PanelLayout& layout, const RenderOptions& options) {
+PixelRect Renderer::element_pixels(const GaugeInstance& gauge, size_t index, const LayoutRect& rect, double scale) {
+  const ElementState& state = gauge.elements.at(index);
+  const ModuleArt::Picture* picture = art(*gauge.module).find(bitmap_of(state));
+  if (!picture) return {};
+  const auto [native_w, native_h] = native_size(gauge);
+  cairo_matrix_t m = gauge_matrix(rect.x, rect.y, rect.width, rect.height, native_w, native_h, scale);
+  double origin_x, origin_y;
+  place_element(m, state, origin_x, origin_y);
+  const PixelRect reach = device_pixels(m, origin_x, origin_y, picture->width, picture->height);
+  const PixelRect clip = pixels_touched(rect, scale, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+  const int left = std::max(reach.x, clip.x), top = std::max(reach.y, clip.y);
+  const int right = std::min(reach.x + reach.width, clip.x + clip.width);
+  const int bottom = std::min(reach.y + reach.height, clip.y + clip.height);
+  if (right <= left || bottom <= top) return {};
+  return {left, top, right - left, bottom - top};
+}
+
+namespace {
+// Whether what is drawn over `rect` (layout units) reaches any of `parts`.
+bool reaches(const LayoutRect& rect, double scale, std::span<const PixelRect> parts) {
+  if (parts.empty()) return true;
+  const PixelRect touched = pixels_touched(rect, scale, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+  return std::any_of(parts.begin(), parts.end(), [&](const PixelRect& part) { return part.overlaps(touched); });
+}
+}  // namespace
+
+void Renderer::draw_layout(cairo_t* cr, const PanelLayout& layout, const RenderOptions& options,
+                           std::span<const PixelRect> only) {
   const Tints::Rgb fill = options.night ? tints_.night_fill : tints_.day;
+  const double scale = options.scale;
   for (const LaidOutWindow& window : layout.windows) {
+    if (!reaches(window.rect, scale, only)) continue;
     cairo_save(cr);
     cairo_rectangle(cr, window.rect.x, window.rect.y, window.rect.width, window.rect.height);
     cairo_clip(cr);
@@ -161,10 +224,10 @@ void Renderer::draw_layout(cairo_t* cr, const PanelLayout& layout, const RenderO
     cairo_paint(cr);
     if (window.picture) draw_background(cr, window, options);
     for (const LaidOutGauge& g : window.gauges) {
-      draw_gauge(cr, *g.gauge, g.rect.x, g.rect.y, g.rect.width, g.rect.height, options);
+      if (reaches(g.rect, scale, only)) draw_gauge(cr, *g.gauge, g.rect.x, g.rect.y, g.rect.width, g.rect.height, options);
     }
     for (const LaidOutMissing& m : window.missing) {
-      draw_missing(cr, m.rect.x, m.rect.y, m.rect.width, m.rect.height, (m.missing->html ? "html gauge: " : "missing: ") + m.missing->what);
+      if (reaches(m.rect, scale, only)) draw_missing(cr, m.rect.x, m.rect.y, m.rect.width, m.rect.height, (m.missing->html ? "html gauge: " : "missing: ") + m.missing->what);
     }
     cairo_restore(cr);
   }
@@ -176,34 +239,45 @@ const PanelLayout& Renderer::layout(Session& session) {
   return layout_;
 }
 
-cairo_surface_t* Renderer::draw_session(Session& session, const RenderOptions& options) {
-  const PanelLayout& laid_out = layout(session);
-  const double width_px = std::ceil(laid_out.width * options.scale), height_px = std::ceil(laid_out.height * options.scale);
+std::pair<int, int> Renderer::picture_size(const PanelLayout& layout, double scale) {
+  const double width_px = std::ceil(layout.width * scale), height_px = std::ceil(layout.height * scale);
   if (!(width_px <= kMaxPictureSide && height_px <= kMaxPictureSide)) {
     char size[64];
     std::snprintf(size, sizeof size, "%.0f x %.0f", width_px, height_px);
     throw HostError(std::string("the picture would be ") + size + " pixels, more than " +
                     std::to_string(kMaxPictureSide) + " a side; draw fewer windows or at a smaller scale");
   }
-  const int width = std::max(1, int(width_px));
-  const int height = std::max(1, int(height_px));
+  return {std::max(1, int(width_px)), std::max(1, int(height_px))};
+}
+
+cairo_surface_t* Renderer::draw_session(Session& session, const RenderOptions& options) {
+  const auto [width, height] = picture_size(layout(session), options.scale);
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   draw_session_into(image, session, options);
   return image;
 }
 
-void Renderer::draw_session_into(cairo_surface_t* image, Session& session, const RenderOptions& options,
-                                 const std::optional<LayoutRect>& clip) {
+void Renderer::draw_session_into(cairo_surface_t* image, Session& session, const RenderOptions& options) {
   const PanelLayout& laid_out = layout(session);
   cairo_t* cr = cairo_create(image);
   cairo_scale(cr, options.scale, options.scale);
-  if (clip) {
-    cairo_rectangle(cr, clip->x, clip->y, clip->width, clip->height);
-    cairo_clip(cr);
-  }
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);
   draw_layout(cr, laid_out, options);
+  cairo_destroy(cr);
+}
+
+void Renderer::draw_parts_into(cairo_surface_t* image, const PanelLayout& layout, const RenderOptions& options,
+                               std::span<const PixelRect> parts) {
+  if (parts.empty()) return;
+  cairo_t* cr = cairo_create(image);
+  // Whole pixels, set before the scale: the clip is exact, with no edge blended.
+  for (const PixelRect& part : parts) cairo_rectangle(cr, part.x, part.y, part.width, part.height);
+  cairo_clip(cr);
+  cairo_scale(cr, options.scale, options.scale);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  draw_layout(cr, layout, options, parts);
   cairo_destroy(cr);
 }
 

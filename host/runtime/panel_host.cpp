@@ -102,7 +102,7 @@ GaugeInstance& PanelHost::place(std::string_view module_name, std::string_view g
   instance->alias = std::move(alias);
   for (const auto& other : instances_) instance->ordinal += other->gauge == view;
   for (const ElementView& element : view->chain) {
-    ElementState state{element, {}, 0.0, false, 0.0, 0.0, 0};
+    ElementState state{element, {}, 0.0, false, 0.0, 0.0, 0, {}};
     if (ELEMENT_NEEDLE* needle = element.needle()) {
       state.scale = NeedleScale(needle->header.position, needle->calibration, needle->calibration_points);
       state.angle = state.target_angle = state.scale.rest_angle();
@@ -204,6 +204,30 @@ void PanelHost::update(GaugeInstance& gauge) {
     }
   }
   send_message(gauge, PANEL_SERVICE_PRE_DRAW);
+  record_look(gauge);
+}
+
+ElementLook look_of(const ElementState& state) {
+  const ELEMENT_HEADER& element = *state.view.header;
+  ElementLook look;
+  look.bitmap = element.bitmap + (state.view.icon() ? uint32_t(state.icon_index) : 0);
+  look.lit = (element.image_flags & IMAGE_LUMINOUS) != 0;
+  look.angle = state.view.needle() ? state.angle : 0.0;
+  look.x = element.position.x, look.y = element.position.y;
+  look.pivot_x = element.pivot.x, look.pivot_y = element.pivot.y;
+  return look;
+}
+
+// After the pre-draw message too: whatever the gauge does before it is drawn counts.
+void PanelHost::record_look(GaugeInstance& gauge) {
+  bool changed = false;
+  for (ElementState& state : gauge.elements) {
+    const ElementLook look = look_of(state);
+    if (look == state.look) continue;
+    state.look = look;
+    changed = true;
+  }
+  if (changed) gauge.look_changed = ++look_changes_;
 }
 
 void PanelHost::tick(int count) {

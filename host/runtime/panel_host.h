@@ -38,6 +38,15 @@ class GaugeNotFound : public HostError {
   std::string gauge;
 };
 
+// What a drawing of an element depends on, as of its gauge's last update.
+struct ElementLook {
+  uint32_t bitmap = 0;  // an icon's with its index added
+  bool lit = false;     // the luminous bit
+  double angle = 0.0;   // needles
+  int32_t x = 0, y = 0, pivot_x = 0, pivot_y = 0;
+  bool operator==(const ElementLook&) const = default;
+};
+
 // What the host keeps per element of a placed gauge.
 struct ElementState {
   ElementView view;
@@ -47,7 +56,11 @@ struct ElementState {
   double angle = 0.0;         // needles: where it is drawn, unwrapped degrees
   double target_angle = 0.0;
   int icon_index = 0;         // icons: the image shown
+  ElementLook look;           // as the last update left it
 };
+
+// How the element looks now, from its records and what the host keeps.
+ElementLook look_of(const ElementState& state);
 
 // Where a panel file put a gauge; a gauge placed by itself has no window.
 struct Placement {
@@ -68,6 +81,10 @@ struct GaugeInstance {
   std::vector<ElementState> elements;
   int width = 0, height = 0;  // the root bitmap's pixels; 0 while unknown
   int serial = 0;
+  // PanelHost::look_changes() as of the update that last changed how the
+  // gauge looks (a needle turned, an icon or its lighting changed): a kept
+  // picture draws again only the gauges changed since it was drawn.
+  uint64_t look_changed = 0;
 };
 
 struct Tooltip {
@@ -136,6 +153,8 @@ class PanelHost {
 
   void tick(int count = 1);
   void update(GaugeInstance& gauge);
+  // How many times an update changed a gauge's look since the host started.
+  uint64_t look_changes() const { return look_changes_; }
   // A single click; true when a click box answered it.
   bool click(GaugeInstance& gauge, int x, int y, uint32_t button = MOUSE_LEFTSINGLE);
   // The left button pressed on a gauge and kept down: one click now and, on a
@@ -172,6 +191,7 @@ class PanelHost {
 
  private:
   void run_element_callbacks(GaugeInstance& gauge);
+  void record_look(GaugeInstance& gauge);
 
   // The host the modules' calls go to: the one that last called into a module.
   static inline PanelHost* active_host_ = nullptr;
@@ -201,6 +221,7 @@ class PanelHost {
   Simulation* simulation_ = nullptr;
   int next_serial_ = 0;
   int32_t frame_call_count_ = 0;
+  uint64_t look_changes_ = 0;
 };
 
 }  // namespace host

@@ -46,7 +46,7 @@ Json pointer_json(const PointerResult& result) {
 }
 
 Json state_json(LivePanel& panel) {
-  const Frame frame = panel.frame_drawn();
+  const Frame frame = panel.latest_frame();
   const uint64_t version = panel.state_version();  // before reading: a change meanwhile is seen next time
   Json windows = Json::array();
   for (const WindowInfo& window : panel.windows()) {
@@ -66,7 +66,7 @@ Json state_json(LivePanel& panel) {
                       {"what", AircraftModel::describe(logged.event)}});
   }
   return {{"version", version},
-          {"frame", frame.frame},
+          {"frame", frame.number},
           {"width", frame.width},
           {"height", frame.height},
           {"ticks", panel.ticks()},

@@ -10,8 +10,8 @@ class LivePanel;
 struct PointerResult;
 
 Json pointer_json(const PointerResult& result);
-// The picture's number and size (drawing it when it is behind), the
-// windows, the panel's problems and the latest key events.
+// The number and size of the picture as last drawn, the windows, the
+// panel's problems and the latest key events.
 Json state_json(LivePanel& panel);
 // From the panel's kept layout, without holding the panel up.
 Json layout_json(LivePanel& panel);

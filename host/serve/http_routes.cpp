@@ -1,20 +1,22 @@
 #include "http_routes.h"
 
 #include <cctype>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 
 #include "api_json.h"
 #include "json_text.h"
 #include "live_panel.h"
 #include "panel/gauge_line.h"
-#include "page_files.h"
+#include "route_parameters.h"
 
 namespace host::serve {
+
+// The page's files, generated at configure time from host/serve/page/ (EmbedPage.cmake).
+extern const std::string_view kIndexHtml, kPanelJs, kEditorJs, kPanelCss;
 
 namespace {
 
@@ -24,165 +26,142 @@ void answer_error(Response& response, int status, const std::string& message) {
   response.body = message + "\n";
 }
 
-// Thrown by the parameter readers; becomes a 400 naming the parameter.
-struct BadRequest {
-  std::string message;
-};
-
-double number_parameter(const Request& request, const char* name, double low, double high) {
-  const std::string* given = request.param(name);
-  if (!given) throw BadRequest{std::string("missing parameter '") + name + "'"};
-  const std::string& text = *given;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value)) {
-    throw BadRequest{std::string("parameter '") + name + "' is not a number: '" + text + "'"};
-  }
-  if (value < low || value > high) {
-    throw BadRequest{std::string("parameter '") + name + "' is out of range: " + text};
-  }
-  return value;
-}
-
-bool flag_parameter(const Request& request, const char* name) {
-  const std::string* given = request.param(name);
-  if (!given) throw BadRequest{std::string("missing parameter '") + name + "'"};
-  if (*given == "1" || *given == "true") return true;
-  if (*given == "0" || *given == "false") return false;
-  throw BadRequest{std::string("parameter '") + name + "' must be 0 or 1: '" + *given + "'"};
-}
-
-// Pointer positions: picture pixels, with room for a pointer a little outside.
-constexpr double kFarthest = 1e6;
-
 void send_json(Response& response, const Json& json) {
   response.headers.emplace_back("Cache-Control", "no-store");
   response.content_type = "application/json";
   response.body = json_text(json);
 }
 
-void page_file(LivePanel&, const Request& request, Response& response) {
-  const PageFile* file = find_page_file(request.path);
-  response.content_type = std::string(file->content_type);
-  response.body = std::string(file->body);
-}
+// What a handler is given: the panel, the request's parameters as its row
+// declares them, and whether it may hold the answer.
+struct Call {
+  LivePanel& panel;
+  const RouteArguments& args;
+  bool may_hold;  // a route that may hold, and a request not already held once
+};
+
+using Kind = Parameter::Kind;
+// Pointer positions: picture pixels, with room for a pointer a little outside.
+constexpr double kFarthest = 1e6;
+// Frame numbers, state and panel versions.
+constexpr double kLastCount = 1e15;
+
+constexpr Parameter kPoint[] = {{"x", Kind::Number, true, -kFarthest, kFarthest},
+                                {"y", Kind::Number, true, -kFarthest, kFarthest}};
+constexpr Parameter kClick[] = {kPoint[0], kPoint[1], {"button", Kind::Choice, false, 0, 0, "left|right"}};
+constexpr Parameter kOn[] = {{"on", Kind::Flag, true}};
+constexpr Parameter kWindow[] = {{"index", Kind::Whole, false, 0, 99},
+                                 {"vcockpit", Kind::Whole, false, 0, kLastVCockpit},
+                                 {"visible", Kind::Flag, true}};
+constexpr Parameter kStateAfter[] = {{"after", Kind::Whole, false, 0, kLastCount}};
+constexpr Parameter kPicture[] = {kStateAfter[0], {"wait", Kind::Flag}, {"part", Kind::Flag}};
+// The panel version the page looked at: an edit of another is refused. A
+// save or revert takes the panel as it stands, whatever the page saw.
+constexpr Parameter kVersion[] = {{"version", Kind::Whole, false, 0, kLastCount}};
+constexpr Parameter kEdit[] = {kVersion[0],
+                               {"window", Kind::Whole, false, 0, kLastWindowNumber},
+                               {"vcockpit", Kind::Whole, false, 0, kLastVCockpit},
+                               {"set", Kind::Whole, false, 0, kLastGaugeNumber},
+                               {"value", Kind::Text},
+                               {"remove", Kind::Whole, false, 0, kLastGaugeNumber},
+                               {"add", Kind::Text}};
 
 // ?after=N: 204 while the picture is still frame N, so a poll costs no
 // image; with wait=1 the answer waits for the next picture instead (a few
-// seconds at most), and with part=1 it may be only the part that changed
-// since frame N, placed by X-Part: X,Y,WIDTH,HEIGHT.
+// seconds at most), and with part=1 it may be only the parts that changed
+// since frame N: X-Parts lists them as X,Y,WIDTH,HEIGHT;... and the PNG
+// holds them one under another, each at its left edge.
 constexpr std::chrono::milliseconds kPictureWait{5000};
 constexpr std::chrono::milliseconds kStateWait{1000};
 
-void picture(LivePanel& panel, const Request& request, Response& response) {
-  const std::optional<double> after =
-      request.param("after") ? std::optional(number_parameter(request, "after", 0, 1e15)) : std::nullopt;
-  const bool wait = request.param("wait") && flag_parameter(request, "wait");
-  const bool part = request.param("part") && flag_parameter(request, "part");
-  const Frame frame = panel.frame(after && part ? std::optional(uint64_t(*after)) : std::nullopt);
+void picture(const Call& call, Response& response) {
+  const std::optional<int64_t> after = call.args.whole_if_given("after");
+  const bool wait = call.args.has("wait") && call.args.flag("wait");
+  const bool part = call.args.has("part") && call.args.flag("part");
+  const Frame frame = call.panel.frame(after ? std::optional(uint64_t(*after)) : std::nullopt, part);
+  if (after && uint64_t(*after) == frame.number && wait && call.may_hold) {
+    response.hold = Hold{int(Watch::Frame), frame.number, kPictureWait};
+    return;
+  }
   response.headers.emplace_back("Cache-Control", "no-store");
-  if (after && *after == double(frame.frame)) {
-    if (wait && request.may_wait) {
-      response.hold = Hold{int(Watch::Frame), frame.frame, kPictureWait};
-      return;
-    }
-    response.headers.emplace_back("X-Frame", std::to_string(frame.frame));
+  response.headers.emplace_back("X-Frame", std::to_string(frame.number));
+  if (after && uint64_t(*after) == frame.number) {
     response.status = 204;
     return;
   }
-  response.headers.emplace_back("X-Frame", std::to_string(frame.frame));
   response.headers.emplace_back("X-Size", std::to_string(frame.width) + "," + std::to_string(frame.height));
-  if (frame.part) {
-    const FramePart& p = *frame.part;
-    response.headers.emplace_back("X-Part", std::to_string(p.x) + "," + std::to_string(p.y) + "," +
-                                                std::to_string(p.width) + "," + std::to_string(p.height));
+  if (!frame.parts.empty()) {
+    std::string parts;
+    for (const PixelRect& p : frame.parts) {
+      parts += (parts.empty() ? "" : ";") + std::to_string(p.x) + "," + std::to_string(p.y) + "," +
+               std::to_string(p.width) + "," + std::to_string(p.height);
+    }
+    response.headers.emplace_back("X-Parts", std::move(parts));
   }
   response.content_type = "image/png";
   response.body = *frame.png;
 }
 
 // ?after=V: waits (a second at most) while the state is still version V.
-void state(LivePanel& panel, const Request& request, Response& response) {
-  if (request.param("after") && request.may_wait) {
-    const double after = number_parameter(request, "after", 0, 1e15);
-    if (after == double(panel.state_version())) {
-      response.hold = Hold{int(Watch::State), uint64_t(after), kStateWait};
+void state(const Call& call, Response& response) {
+  if (const std::optional<int64_t> after = call.args.whole_if_given("after"); after && call.may_hold) {
+    if (uint64_t(*after) == call.panel.state_version()) {
+      response.hold = Hold{int(Watch::State), uint64_t(*after), kStateWait};
       return;
     }
   }
-  send_json(response, state_json(panel));
+  send_json(response, state_json(call.panel));
 }
 
-void layout(LivePanel& panel, const Request&, Response& response) { send_json(response, layout_json(panel)); }
+void layout(const Call& call, Response& response) { send_json(response, layout_json(call.panel)); }
 
-void tooltip(LivePanel& panel, const Request& request, Response& response) {
-  const double x = number_parameter(request, "x", -kFarthest, kFarthest);
-  const double y = number_parameter(request, "y", -kFarthest, kFarthest);
-  send_json(response, pointer_json(panel.hover(x, y)));
+void tooltip(const Call& call, Response& response) {
+  send_json(response, pointer_json(call.panel.hover(call.args.number("x"), call.args.number("y"))));
 }
 
-void click(LivePanel& panel, const Request& request, Response& response) {
-  const double x = number_parameter(request, "x", -kFarthest, kFarthest);
-  const double y = number_parameter(request, "y", -kFarthest, kFarthest);
-  bool right = false;
-  if (const std::string* button = request.param("button")) {
-    if (*button != "left" && *button != "right") throw BadRequest{"parameter 'button' must be left or right: '" + *button + "'"};
-    right = *button == "right";
-  }
-  send_json(response, pointer_json(panel.click(x, y, right)));
+void click(const Call& call, Response& response) {
+  const bool right = call.args.has("button") && call.args.text("button") == "right";
+  send_json(response, pointer_json(call.panel.click(call.args.number("x"), call.args.number("y"), right)));
 }
 
-void press(LivePanel& panel, const Request& request, Response& response) {
-  const double x = number_parameter(request, "x", -kFarthest, kFarthest);
-  const double y = number_parameter(request, "y", -kFarthest, kFarthest);
-  send_json(response, pointer_json(panel.press(x, y)));
+void press(const Call& call, Response& response) {
+  send_json(response, pointer_json(call.panel.press(call.args.number("x"), call.args.number("y"))));
 }
 
 // The page renews a press while the button is down; one it stops renewing is let go.
-void hold(LivePanel& panel, const Request&, Response& response) {
-  send_json(response, {{"held", panel.renew_press()}});
-}
+void hold(const Call& call, Response& response) { send_json(response, {{"held", call.panel.renew_press()}}); }
 
-void release(LivePanel& panel, const Request&, Response& response) {
-  panel.release();
+void release(const Call& call, Response& response) {
+  call.panel.release();
   send_json(response, Json::object());
 }
 
 // index=NN shows or hides [WindowNN], vcockpit=NN the texture of [VCockpitNN].
-void window(LivePanel& panel, const Request& request, Response& response) {
-  const bool vcockpit = request.param("vcockpit") != nullptr;
-  const char* name = vcockpit ? "vcockpit" : "index";
-  const double index = number_parameter(request, name, 0, 99);
-  const bool visible = flag_parameter(request, "visible");
-  if (index != std::floor(index)) throw BadRequest{std::string("parameter '") + name + "' must be a whole number"};
-  if (!(vcockpit ? panel.set_vcockpit_shown(int(index), visible) : panel.set_window_visible(int(index), visible))) {
-    answer_error(response, 404, (vcockpit ? "no virtual cockpit " : "no window ") + *request.param(name));
+void window(const Call& call, Response& response) {
+  const bool vcockpit = call.args.has("vcockpit");
+  if (vcockpit == call.args.has("index")) throw BadRequest{"one of the parameters 'index' or 'vcockpit' is needed"};
+  const int64_t index = call.args.whole(vcockpit ? "vcockpit" : "index");
+  const bool visible = call.args.flag("visible");
+  if (!(vcockpit ? call.panel.set_vcockpit_shown(int(index), visible) : call.panel.set_window_visible(int(index), visible))) {
+    answer_error(response, 404, (vcockpit ? "no virtual cockpit " : "no window ") + std::to_string(index));
     return;
   }
   send_json(response, Json::object());
 }
 
-void night(LivePanel& panel, const Request& request, Response& response) {
-  panel.set_night(flag_parameter(request, "on"));
+void night(const Call& call, Response& response) {
+  call.panel.set_night(call.args.flag("on"));
   send_json(response, Json::object());
 }
 
-void outline(LivePanel& panel, const Request& request, Response& response) {
-  panel.set_outline_mouse(flag_parameter(request, "on"));
+void outline(const Call& call, Response& response) {
+  call.panel.set_outline_mouse(call.args.flag("on"));
   send_json(response, Json::object());
 }
 
-std::optional<uint64_t> version_parameter(const Request& request) {
-  if (!request.param("version")) return std::nullopt;
-  const double version = number_parameter(request, "version", 0, 1e15);
-  if (version != std::floor(version)) throw BadRequest{"parameter 'version' must be a whole number"};
-  return uint64_t(version);
-}
-
-int whole_parameter(const Request& request, const char* name, int low, int high) {
-  const double value = number_parameter(request, name, low, high);
-  if (value != std::floor(value)) throw BadRequest{std::string("parameter '") + name + "' must be a whole number"};
-  return int(value);
+std::optional<uint64_t> version_of(const Call& call) {
+  const std::optional<int64_t> version = call.args.whole_if_given("version");
+  return version ? std::optional(uint64_t(*version)) : std::nullopt;
 }
 
 // MODULE!GAUGE, X, Y[, W[, H[, PARAMETER]]] as the panel file has it, checked
@@ -202,54 +181,51 @@ Json edit_answer(LivePanel& panel, uint64_t version) {
 // One edit of a gauge line of [WindowNN] (window=NN) or [VCockpitNN]
 // (vcockpit=NN): set=N&value=LINE sets gaugeN's line, remove=N takes it out,
 // add=LINE adds one with the next number.
-void edit(LivePanel& panel, const Request& request, Response& response) {
+void edit(const Call& call, Response& response) {
+  const RouteArguments& args = call.args;
   GaugeEdit edit;
-  edit.window = request.param("vcockpit") ? kVCockpitSurface + whole_parameter(request, "vcockpit", 0, kLastVCockpit)
-                                          : whole_parameter(request, "window", 0, kLastWindowNumber);
-  if (request.param("set")) {
+  if (args.has("vcockpit") == args.has("window")) throw BadRequest{"one of the parameters 'window' or 'vcockpit' is needed"};
+  edit.window = args.has("vcockpit") ? kVCockpitSurface + int(args.whole("vcockpit")) : int(args.whole("window"));
+  if (args.has("set")) {
     edit.kind = GaugeEdit::Kind::Set;
-    edit.number = whole_parameter(request, "set", 0, kLastGaugeNumber);
-    const std::string* value = request.param("value");
-    if (!value) throw BadRequest{"missing parameter 'value'"};
-    edit.gauge = gauge_value(*value);
-  } else if (request.param("remove")) {
+    edit.number = int(args.whole("set"));
+    edit.gauge = gauge_value(args.text("value"));
+  } else if (args.has("remove")) {
     edit.kind = GaugeEdit::Kind::Remove;
-    edit.number = whole_parameter(request, "remove", 0, kLastGaugeNumber);
-  } else if (const std::string* value = request.param("add")) {
+    edit.number = int(args.whole("remove"));
+  } else if (args.has("add")) {
     edit.kind = GaugeEdit::Kind::Add;
-    edit.gauge = gauge_value(*value);
+    edit.gauge = gauge_value(args.text("add"));
   } else {
     throw BadRequest{"one of the parameters 'set', 'remove' or 'add' is needed"};
   }
-  send_json(response, edit_answer(panel, panel.edit(edit, version_parameter(request))));
+  send_json(response, edit_answer(call.panel, call.panel.edit(edit, version_of(call))));
 }
 
-void undo(LivePanel& panel, const Request& request, Response& response) {
-  send_json(response, edit_answer(panel, panel.undo(version_parameter(request))));
+void undo(const Call& call, Response& response) {
+  send_json(response, edit_answer(call.panel, call.panel.undo(version_of(call))));
 }
 
-void redo(LivePanel& panel, const Request& request, Response& response) {
-  send_json(response, edit_answer(panel, panel.redo(version_parameter(request))));
+void redo(const Call& call, Response& response) {
+  send_json(response, edit_answer(call.panel, call.panel.redo(version_of(call))));
 }
 
-void save(LivePanel& panel, const Request&, Response& response) {
-  send_json(response, {{"saved", panel.save()}});
-}
+void save(const Call& call, Response& response) { send_json(response, {{"saved", call.panel.save()}}); }
 
-void revert(LivePanel& panel, const Request&, Response& response) {
-  panel.revert();
+void revert(const Call& call, Response& response) {
+  call.panel.revert();
   send_json(response, Json::object());
 }
 
-void record_start(LivePanel& panel, const Request&, Response& response) {
-  panel.start_recording();
+void record_start(const Call& call, Response& response) {
+  call.panel.start_recording();
   send_json(response, {{"recording", true}});
 }
 
 // The script saved beside the panel file, and its text for the page to offer as a download.
-void record_stop(LivePanel& panel, const Request&, Response& response) {
-  if (!panel.recording()) throw BadRequest{"nothing is being recorded: press Record first"};
-  const RecordedScript recorded = panel.stop_recording();
+void record_stop(const Call& call, Response& response) {
+  if (!call.panel.recording()) throw BadRequest{"nothing is being recorded: press Record first"};
+  const RecordedScript recorded = call.panel.stop_recording();
   send_json(response, {{"recording", false},
                        {"path", recorded.path},
                        {"name", std::filesystem::path(recorded.path).filename().string()},
@@ -258,46 +234,60 @@ void record_stop(LivePanel& panel, const Request&, Response& response) {
                        {"caveat", recorded.caveat}});
 }
 
-void palette(LivePanel& panel, const Request&, Response& response) {
+void palette(const Call& call, Response& response) {
   Json gauges = Json::array();
-  for (const PaletteGauge& g : panel.palette()) {
+  for (const PaletteGauge& g : call.panel.palette()) {
     gauges.push_back({{"module", g.module}, {"gauge", g.gauge}, {"default_width", g.default_width}});
   }
   send_json(response, {{"gauges", std::move(gauges)}});
 }
 
-struct Route {
-  const char* path;
-  const char* method;  // GET routes answer HEAD too
-  void (*handler)(LivePanel&, const Request&, Response&);
-  bool acts = false;  // runs module code (a tooltip's callbacks) or changes the panel
+// What a route does, which the dispatcher holds it to.
+enum RouteFlag : unsigned {
+  kChangesState = 1u << 0,    // a POST, and only from the page itself (or from no page)
+  kRunsModuleCode = 1u << 1,  // a gauge's own code runs: only from the page itself, whatever the method
+  kMayHold = 1u << 2,         // the answer may wait until the panel changes
 };
 
+struct Route {
+  std::string_view path;
+  unsigned flags;
+  std::span<const Parameter> parameters;
+  void (*handler)(const Call&, Response&);
+  // A page file, answered as it is, instead of a handler.
+  std::string_view content_type = {};
+  const std::string_view* file = nullptr;
+};
+
+constexpr std::string_view kHtml = "text/html; charset=utf-8", kJavaScript = "text/javascript; charset=utf-8",
+                           kCss = "text/css; charset=utf-8";
+constexpr unsigned kDrives = kChangesState | kRunsModuleCode;  // reaches a gauge's code, or loads the panel again
+
 constexpr Route kRoutes[] = {
-    {"/", "GET", page_file},
-    {"/index.html", "GET", page_file},
-    {"/panel.js", "GET", page_file},
-    {"/editor.js", "GET", page_file},
-    {"/panel.css", "GET", page_file},
-    {"/panel.png", "GET", picture},
-    {"/api/state", "GET", state},
-    {"/api/layout", "GET", layout},
-    {"/api/palette", "GET", palette},
-    {"/api/tooltip", "GET", tooltip, true},
-    {"/api/click", "POST", click, true},
-    {"/api/press", "POST", press, true},
-    {"/api/hold", "POST", hold, true},
-    {"/api/release", "POST", release, true},
-    {"/api/window", "POST", window, true},
-    {"/api/night", "POST", night, true},
-    {"/api/outline", "POST", outline, true},
-    {"/api/edit", "POST", edit, true},
-    {"/api/undo", "POST", undo, true},
-    {"/api/redo", "POST", redo, true},
-    {"/api/save", "POST", save, true},
-    {"/api/revert", "POST", revert, true},
-    {"/api/record/start", "POST", record_start, true},
-    {"/api/record/stop", "POST", record_stop, true},
+    {"/", 0, {}, nullptr, kHtml, &kIndexHtml},
+    {"/index.html", 0, {}, nullptr, kHtml, &kIndexHtml},
+    {"/panel.js", 0, {}, nullptr, kJavaScript, &kPanelJs},
+    {"/editor.js", 0, {}, nullptr, kJavaScript, &kEditorJs},
+    {"/panel.css", 0, {}, nullptr, kCss, &kPanelCss},
+    {"/panel.png", kMayHold, kPicture, picture},
+    {"/api/state", kMayHold, kStateAfter, state},
+    {"/api/layout", 0, {}, layout},
+    {"/api/palette", 0, {}, palette},  // read from the module files: none is loaded
+    {"/api/tooltip", kRunsModuleCode, kPoint, tooltip},
+    {"/api/click", kDrives, kClick, click},
+    {"/api/press", kDrives, kPoint, press},
+    {"/api/hold", kChangesState, {}, hold},
+    {"/api/release", kChangesState, {}, release},
+    {"/api/window", kChangesState, kWindow, window},
+    {"/api/night", kChangesState, kOn, night},
+    {"/api/outline", kChangesState, kOn, outline},
+    {"/api/edit", kDrives, kEdit, edit},
+    {"/api/undo", kDrives, kVersion, undo},
+    {"/api/redo", kDrives, kVersion, redo},
+    {"/api/save", kChangesState, kVersion, save},
+    {"/api/revert", kDrives, kVersion, revert},
+    {"/api/record/start", kChangesState, {}, record_start},
+    {"/api/record/stop", kChangesState, {}, record_stop},
 };
 
 std::string lowercase(std::string text) {
@@ -307,7 +297,7 @@ std::string lowercase(std::string text) {
 
 }  // namespace
 
-std::string Routes::refusal(const Request& request, bool acts) const {
+std::string Routes::refusal(const Request& request, bool guarded) const {
   const std::string port = std::to_string(port_);
   const std::string own = "127.0.0.1:" + port;
   if (!request.host) return "this server answers only requests for " + own + ", and this one names no Host";
@@ -315,7 +305,7 @@ std::string Routes::refusal(const Request& request, bool acts) const {
   if (host != own && host != "localhost:" + port) {
     return "this server answers only requests for " + own + ", not for '" + *request.host + "'";
   }
-  if (!acts) return {};
+  if (!guarded) return {};
   // Browsers name the page a request comes from; a request from no page (a
   // command-line client) names none. Sec-Fetch-Site also tells a request a
   // page made without naming itself (an image, a form).
@@ -346,18 +336,25 @@ Response Routes::answer(const Request& request) const {
     answer_error(response, 404, "no such page: " + request.path);
     return response;
   }
-  const std::string method = route->method;
+  const std::string method = route->flags & kChangesState ? "POST" : "GET";
   if (request.method != method && !(method == "GET" && request.method == "HEAD")) {
     response.headers.emplace_back("Allow", method == "GET" ? "GET, HEAD" : method);
     answer_error(response, 405, request.method + " is not allowed on " + request.path);
     return response;
   }
-  if (const std::string refused = refusal(request, route->acts); !refused.empty()) {
+  if (const std::string refused = refusal(request, route->flags & kDrives); !refused.empty()) {
     answer_error(response, 403, "refused: " + refused);
     return response;
   }
+  if (route->file) {  // whatever the query: a page's address may carry one
+    response.content_type = std::string(route->content_type);
+    response.body = std::string(*route->file);
+    return response;
+  }
   try {
-    route->handler(panel_, request, response);
+    const RouteArguments args(request, route->parameters, route->path);
+    route->handler({panel_, args, (route->flags & kMayHold) && request.may_wait}, response);
+    if (response.hold && !(route->flags & kMayHold)) throw std::logic_error(request.path + " held an answer it may not hold");
   } catch (const BadRequest& bad) {
     response = {};
     answer_error(response, 400, bad.message);

@@ -1,9 +1,14 @@
 // The server's answers: the page's files, the picture, and the small JSON API
-// the page drives the panel with. Every path is in one table; anything else is
-// a 404, a known path with the wrong method a 405. Only requests addressed to
-// this server by its loopback name are answered, and only the page itself may
-// change anything: another site's page in the same browser can neither read
-// the panel (through a name rebound to 127.0.0.1) nor drive it.
+// the page drives the panel with. Every path is a row of one table, which
+// says whether it changes the panel (then it is a POST), runs a gauge's own
+// code, or may hold its answer until the panel changes, and which parameters
+// it takes, of what kind and range; the dispatcher holds every request to its
+// row before the handler runs. Anything else is a 404, a known path with the
+// wrong method a 405, a parameter missing, unknown or out of range a 400.
+// Only requests addressed to this server by its loopback name are answered,
+// and only the page itself may change anything or run a gauge's code:
+// another site's page in the same browser can neither read the panel
+// (through a name rebound to 127.0.0.1) nor drive it.
 #pragma once
 
 #include <functional>
@@ -23,9 +28,9 @@ class Routes {
   void wait(const Hold& hold, std::function<void()> wake) const;
 
  private:
-  // Empty: the request may be answered. One that `acts` (runs module code or
-  // changes the panel) must come from no page or from the page itself.
-  std::string refusal(const Request& request, bool acts) const;
+  // Empty: the request may be answered. A `guarded` one (it runs module code
+  // or changes the panel) must come from no page or from the page itself.
+  std::string refusal(const Request& request, bool guarded) const;
 
   LivePanel& panel_;
   int port_;

@@ -39,10 +39,7 @@ LivePanel::LivePanel(const std::string& gauges_dir, const std::string& panel_pat
   tick_locked();
 }
 
-LivePanel::~LivePanel() {
-  stop();
-  if (surface_) cairo_surface_destroy(surface_);
-}
+LivePanel::~LivePanel() { stop(); }
 
 void LivePanel::start() {
   {
@@ -284,24 +281,13 @@ const LaidOutGauge* LivePanel::gauge_at_locked(double x, double y, PointerResult
 }
 
 // A switch flips on the click, not with the next update: the clicked gauge
-// is updated and the picture drawn again at once.
-void LivePanel::answered_locked(const LaidOutGauge& hit, bool answered) {
-  if (answered) {
-    // A script's click waits for the next update: while recording, so does the
-    // live panel, or two clicks between updates would not replay alike.
-    if (!recorder_.recording()) session_.host().update(*hit.gauge);
-    const LayoutRect r = hit.rect;
-    if (damage_) {
-      const double right = std::max(damage_->x + damage_->width, r.x + r.width);
-      const double bottom = std::max(damage_->y + damage_->height, r.y + r.height);
-      damage_->x = std::min(damage_->x, r.x), damage_->y = std::min(damage_->y, r.y);
-      damage_->width = right - damage_->x, damage_->height = bottom - damage_->y;
-    } else {
-      damage_ = r;
-    }
-    changed_locked();
-  }
-  harvest_events_locked();
+// is updated and drawn again at once.
+void LivePanel::update_clicked_locked(const LaidOutGauge& hit) {
+  // A script's click waits for the next update: while recording, so does the
+  // live panel, or two clicks between updates would not replay alike.
+  if (!recorder_.recording()) session_.host().update(*hit.gauge);
+  redraw_with_next_picture_locked(hit.rect);
+  changed_locked();
 }
 
 PointerResult LivePanel::click(double x, double y, bool right_button) {
@@ -310,8 +296,11 @@ PointerResult LivePanel::click(double x, double y, bool right_button) {
   if (const LaidOutGauge* hit = gauge_at_locked(x, y, result)) {
     result.answered = session_.host().click(*hit->gauge, result.gauge_x, result.gauge_y,
                                             right_button ? MOUSE_RIGHTSINGLE : MOUSE_LEFTSINGLE);
-    if (result.answered) recorder_.click(*result.gauge, result.gauge_x, result.gauge_y, right_button);
-    answered_locked(*hit, result.answered);
+    if (result.answered) {
+      recorder_.click(*result.gauge, result.gauge_x, result.gauge_y, right_button);
+      update_clicked_locked(*hit);
+    }
+    harvest_events_locked();
   }
   return result;
 }
@@ -327,7 +316,8 @@ PointerResult LivePanel::press(double x, double y) {
     if (result.answered) recorder_.press(*result.gauge, result.gauge_x, result.gauge_y);
     press_held_ = true;
     press_renewed_ = std::chrono::steady_clock::now();
-    answered_locked(*hit, result.answered);
+    if (result.answered) update_clicked_locked(*hit);
+    harvest_events_locked();
   }
   return result;
 }

@@ -17,11 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include <cairo.h>
-
 #include "document_editor.h"
 #include "file_watch.h"
 #include "panel/panel_writer.h"
+#include "render/kept_picture.h"
 #include "render/renderer.h"
 #include "runtime/session.h"
 #include "session_recorder.h"
@@ -29,7 +28,7 @@
 namespace host::serve {
 
 // The largest picture served: each side as for render, and in all an 8K
-// screen's pixels (the picture is kept twice). Past it the page is told why.
+// screen's pixels. Past it the page is told why.
 inline constexpr int64_t kMaxServedPixels = int64_t(1) << 25;
 
 // A 2D window, or a virtual-cockpit texture (titled by its texture's name),
@@ -114,18 +113,15 @@ struct PaletteGauge {
   uint32_t default_width;
 };
 
-// The part of a picture that changed from the frame before, in picture pixels.
-struct FramePart {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-// The picture as it stands: `frame` grows only when its pixels change. `png`
-// is the whole picture, or with `part` only that part of it.
+// The picture as it stands: `number` grows by one each time its pixels
+// change. `png` is the whole picture or, with `parts`, only those rectangles
+// of it (picture pixels), one under another in the order given, each as wide
+// as itself.
 struct Frame {
-  uint64_t frame = 0;
+  uint64_t number = 0;
   int width = 0, height = 0;
   std::shared_ptr<const std::string> png;
-  std::optional<FramePart> part;
+  std::vector<PixelRect> parts;
 };
 
 // What a held request waits to change.
@@ -157,10 +153,11 @@ class LivePanel {
   void stop();
 
   // The picture as it stands, whole. With `shown`, the frame a page shows:
-  // only the part changed since then, where that is clearly smaller.
-  Frame frame(std::optional<uint64_t> shown = std::nullopt);
-  // The picture's number and size, without encoding it (png may be null).
-  Frame frame_drawn() { return draw_frame(); }
+  // no picture at all (png null) while it is still that frame, and with
+  // `parts` only the parts changed since then, where they are clearly smaller.
+  Frame frame(std::optional<uint64_t> shown = std::nullopt, bool parts = false);
+  // The number and size of the picture as last drawn, drawing nothing (png may be null).
+  Frame latest_frame();
   // What changes the state answer: events, windows, lighting, the panel.
   uint64_t state_version();
   // Calls wake() once, from any thread and with no lock of this panel held,
@@ -249,10 +246,15 @@ class LivePanel {
   void check_version_locked(std::optional<uint64_t> version);
   void show_document_locked();
   void run_painter();
+  // Brings the picture up to date: only what changed is drawn again.
   Frame draw_frame();
+  std::shared_ptr<const std::string> encode_parts(const std::vector<PixelRect>& parts);
+  std::optional<std::vector<PixelRect>> parts_since(uint64_t shown);
   void tick_locked();
   void harvest_events_locked();
-  void answered_locked(const LaidOutGauge& hit, bool answered);
+  // A click box took the pointer: the gauge shows it now, not at the next update.
+  void update_clicked_locked(const LaidOutGauge& hit);
+  void redraw_with_next_picture_locked(const LayoutRect& rect);
   void changed_locked();  // the picture may have changed outside a tick
   void state_changed_locked();
   void notify_waker();
@@ -290,26 +292,26 @@ class LivePanel {
   std::pair<uint64_t, std::vector<bool>> layout_key_;
   SessionRecorder recorder_;  // fed from the first update on
 
-  // The last picture, kept until the tick, lighting or windows change;
+  // The picture, kept and brought up to date by the painter or a request;
   // picture_mutex_ guards it, and is never taken while holding mutex_.
   std::mutex picture_mutex_;
-  struct CacheKey {
+  struct DrawnKey {
     uint64_t ticks, changes, panel_version;
     bool night, outline_mouse;
     std::vector<bool> visible;
-    bool operator==(const CacheKey&) const = default;
+    bool operator==(const DrawnKey&) const = default;
   };
-  std::optional<CacheKey> cached_key_;
-  cairo_surface_t* surface_ = nullptr;  // drawn into again and again
-  std::optional<LayoutRect> damage_;    // what changed between updates: only that is drawn again
-  std::vector<unsigned char> cached_pixels_;
-  int cached_stride_ = 0;
-  Frame cached_frame_;  // its png may still be empty: the whole picture is encoded when asked for
+  std::optional<DrawnKey> drawn_key_;  // what the picture shows
+  uint64_t drawn_panel_version_ = 0;
+  KeptPicture picture_;
+  Frame latest_;  // its png is made when first asked for
   // What changed with each of the latest frames, newest last: a page a few
-  // frames behind gets the part that holds all of it.
-  static constexpr size_t kRecentParts = 32;
-  std::deque<std::pair<uint64_t, FramePart>> recent_parts_;
-  std::atomic<uint64_t> frame_number_ = 0;
+  // frames behind gets the parts that hold all of it.
+  static constexpr size_t kRecentFrames = 32;
+  std::deque<std::pair<uint64_t, std::vector<PixelRect>>> recent_parts_;
+  std::atomic<uint64_t> frame_number_ = 0;  // latest_.number, for the waiters
+  // Gauges a click updated since the last picture (guarded by mutex_).
+  std::vector<LayoutRect> clicked_since_drawn_;
 
   struct Waiter {
     Watch what;

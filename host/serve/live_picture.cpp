@@ -1,11 +1,11 @@
-// The live panel's picture: drawn by the painter as the panel changes (or
-// for a request), kept with what changed from frame to frame, and encoded
-// only when asked for. A picture that cannot be drawn leaves the last one
-// shown, with the reason among the panel's problems.
+// The live panel's picture: kept, and brought up to date by the painter as
+// the panel changes (or for a request) by drawing again only the gauges that
+// changed; what changed with each frame is kept too, so that a page is sent
+// only those parts. Encoded only when asked for. A picture that cannot be
+// drawn leaves the last one shown, with the reason among the panel's problems.
 #include <cairo.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -26,27 +26,6 @@ std::shared_ptr<const std::string> encode(cairo_surface_t* image) {
   auto png = std::make_shared<std::string>();
   if (!encode_png_quickly(image, *png)) cairo_surface_write_to_png_stream(image, append_png_bytes, png.get());
   return png;
-}
-
-// The smallest rectangle holding every pixel that differs, or nothing when none does.
-std::optional<FramePart> changed_part(const unsigned char* before, const unsigned char* after, int width, int height,
-                                      int stride) {
-  int top = -1, bottom = -1, left = width, right = -1;
-  for (int y = 0; y < height; ++y) {
-    const auto* a = reinterpret_cast<const uint32_t*>(before + size_t(y) * size_t(stride));
-    const auto* b = reinterpret_cast<const uint32_t*>(after + size_t(y) * size_t(stride));
-    if (std::memcmp(a, b, size_t(width) * 4) == 0) continue;
-    if (top < 0) top = y;
-    bottom = y;
-    int x = 0;
-    while (x < left && a[x] == b[x]) ++x;
-    left = std::min(left, x);
-    x = width - 1;
-    while (x > right && a[x] == b[x]) --x;
-    right = std::max(right, x);
-  }
-  if (top < 0) return std::nullopt;
-  return FramePart{left, top, right - left + 1, bottom - top + 1};
 }
 
 // Why a picture of this size is not drawn, or nothing when it may be.
@@ -79,7 +58,12 @@ void LivePanel::run_painter() {
   }
 }
 
-Frame LivePanel::frame(std::optional<uint64_t> shown) {
+Frame LivePanel::latest_frame() {
+  std::lock_guard picture_lock(picture_mutex_);
+  return latest_;
+}
+
+Frame LivePanel::frame(std::optional<uint64_t> shown, bool parts_welcome) {
   {
     std::lock_guard lock(mutex_);
     last_asked_ = std::chrono::steady_clock::now();
@@ -89,138 +73,138 @@ Frame LivePanel::frame(std::optional<uint64_t> shown) {
   bool draw = true;
   if (shown) {
     std::lock_guard picture_lock(picture_mutex_);
-    draw = cached_frame_.frame == 0 || *shown == cached_frame_.frame;
+    draw = latest_.number == 0 || *shown == latest_.number;
   }
   if (draw) draw_frame();
   std::lock_guard picture_lock(picture_mutex_);
-  if (shown && *shown < cached_frame_.frame && !recent_parts_.empty() && recent_parts_.front().first <= *shown + 1) {
-    int left = cached_frame_.width, top = cached_frame_.height, right = 0, bottom = 0;
-    for (const auto& [number, part] : recent_parts_) {
-      if (number <= *shown) continue;
-      left = std::min(left, part.x), top = std::min(top, part.y);
-      right = std::max(right, part.x + part.width), bottom = std::max(bottom, part.y + part.height);
-    }
-    const FramePart changed{left, top, right - left, bottom - top};
-    // Where it is clearly smaller than the whole: needles and switches move a few gauges at a time.
-    if (changed.width > 0 && changed.height > 0 &&
-        size_t(changed.width) * size_t(changed.height) * 2 < size_t(cached_frame_.width) * size_t(cached_frame_.height)) {
-      cairo_surface_t* piece = cairo_image_surface_create_for_data(
-          cached_pixels_.data() + size_t(changed.y) * size_t(cached_stride_) + size_t(changed.x) * 4, CAIRO_FORMAT_ARGB32,
-          changed.width, changed.height, cached_stride_);
-      Frame part = cached_frame_;
-      part.png = encode(piece);
-      part.part = changed;
-      cairo_surface_destroy(piece);
+  // Nothing new for the page: no picture to encode (the answer waits, or says so).
+  if (shown && *shown == latest_.number) return latest_;
+  if (shown && parts_welcome && *shown < latest_.number) {
+    if (std::optional<std::vector<PixelRect>> parts = parts_since(*shown)) {
+      Frame part = latest_;
+      part.png = encode_parts(*parts);
+      part.parts = std::move(*parts);
       return part;
     }
   }
-  if (!cached_frame_.png) {
-    cairo_surface_t* image = cairo_image_surface_create_for_data(cached_pixels_.data(), CAIRO_FORMAT_ARGB32,
-                                                                 cached_frame_.width, cached_frame_.height, cached_stride_);
-    cached_frame_.png = encode(image);
-    cairo_surface_destroy(image);
+  if (!latest_.png) {
+    cairo_surface_t* image = picture_.image();
+    const bool drawn = image && cairo_image_surface_get_width(image) == latest_.width &&
+                       cairo_image_surface_get_height(image) == latest_.height;
+    // Refused before any picture was drawn: one black pixel.
+    if (!drawn) image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    latest_.png = encode(image);
+    if (!drawn) cairo_surface_destroy(image);
   }
-  return cached_frame_;
+  return latest_;
 }
 
-// The picture stays as last drawn (one black pixel before any was) and the
-// page is told why; the next change tries again, in full.
+// What changed since frame `shown`, where every frame since is still known
+// and the parts are clearly smaller than the whole: needles and switches move
+// a few gauges at a time.
+std::optional<std::vector<PixelRect>> LivePanel::parts_since(uint64_t shown) {
+  if (recent_parts_.empty() || recent_parts_.front().first > shown + 1) return std::nullopt;
+  Damage changed;
+  for (const auto& [number, parts] : recent_parts_) {
+    if (number <= shown) continue;
+    for (const PixelRect& part : parts) changed.add(part);
+  }
+  if (changed.empty() || changed.area() * 2 >= int64_t(latest_.width) * latest_.height) return std::nullopt;
+  return changed.rects();
+}
+
+// The parts one under another in a single picture, each at the left.
+std::shared_ptr<const std::string> LivePanel::encode_parts(const std::vector<PixelRect>& parts) {
+  int width = 1, height = 0;
+  for (const PixelRect& part : parts) width = std::max(width, part.width), height += part.height;
+  cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, std::max(1, height));
+  cairo_surface_t* image = picture_.image();
+  cairo_surface_flush(sheet);
+  unsigned char* to = cairo_image_surface_get_data(sheet);
+  const unsigned char* from = cairo_image_surface_get_data(image);
+  const size_t to_stride = size_t(cairo_image_surface_get_stride(sheet));
+  const size_t from_stride = size_t(cairo_image_surface_get_stride(image));
+  int row = 0;
+  for (const PixelRect& part : parts) {
+    for (int y = 0; y < part.height; ++y, ++row) {
+      std::memcpy(to + size_t(row) * to_stride, from + size_t(part.y + y) * from_stride + size_t(part.x) * 4,
+                  size_t(part.width) * 4);
+    }
+  }
+  cairo_surface_mark_dirty(sheet);
+  std::shared_ptr<const std::string> png = encode(sheet);
+  cairo_surface_destroy(sheet);
+  return png;
+}
+
+// Drawn again with the next picture even when no update records a change
+// there: a click itself may have changed what a gauge shows. Many clicks with
+// no picture asked for in between are one rectangle.
+void LivePanel::redraw_with_next_picture_locked(const LayoutRect& rect) {
+  LayoutRect all = rect;
+  if (clicked_since_drawn_.size() >= Damage::kMostRects) {
+    for (const LayoutRect& r : clicked_since_drawn_) {
+      const double right = std::max(all.x + all.width, r.x + r.width), bottom = std::max(all.y + all.height, r.y + r.height);
+      all.x = std::min(all.x, r.x), all.y = std::min(all.y, r.y);
+      all.width = right - all.x, all.height = bottom - all.y;
+    }
+    clicked_since_drawn_.clear();
+  }
+  clicked_since_drawn_.push_back(all);
+}
+
+// The picture stays as last drawn and the page is told why; the next change
+// tries again, in full.
 Frame LivePanel::refuse_picture_locked(const std::string& why) {
-  if (surface_) cairo_surface_destroy(surface_);
-  surface_ = nullptr;
-  cached_key_.reset();
-  damage_.reset();
-  if (cached_frame_.frame == 0) {
-    cached_pixels_.assign(4, 0);
-    cached_stride_ = 4;
-    cached_frame_ = {1, 1, 1, nullptr, std::nullopt};
+  picture_.forget();
+  drawn_key_.reset();
+  if (latest_.number == 0) {
+    latest_ = {1, 1, 1, nullptr, {}};
     frame_number_ = 1;
     notify_waker();
   }
   fault_locked(Part::Picture, why);
-  return cached_frame_;
+  return latest_;
 }
 
 Frame LivePanel::draw_frame() {
-  // One picture at a time; the session is locked only while drawing, so the
-  // clock keeps ticking while the picture is compared.
+  // One picture at a time, drawn with the session locked: the clock waits
+  // only for what changed to be drawn.
   std::lock_guard picture_lock(picture_mutex_);
-  std::optional<LayoutRect> clip;
-  CacheKey key;
-  {
-    std::lock_guard lock(mutex_);
-    key = {ticks_, changes_, status_.version, night_, outline_mouse_, visibility_locked()};
-    if (cached_key_ == key) return cached_frame_;
-    // Between updates only a clicked gauge changes: draw just that again.
-    CacheKey only_clicked = key;
-    if (cached_key_) only_clicked.changes = cached_key_->changes;
-    if (surface_ && cached_key_ == only_clicked) clip = damage_;
-    RenderOptions options;
-    options.night = night_;
-    options.outline_mouse = outline_mouse_;
-    try {
-      const PanelLayout& laid_out = renderer_->layout(session_);
-      const int width = std::max(1, laid_out.width), height = std::max(1, laid_out.height);
-      if (const std::string refused = size_refusal(width, height); !refused.empty()) return refuse_picture_locked(refused);
-      if (surface_ && (cairo_image_surface_get_width(surface_) != width || cairo_image_surface_get_height(surface_) != height)) {
-        cairo_surface_destroy(surface_);
-        surface_ = nullptr;
-      }
-      if (surface_) {
-        renderer_->draw_session_into(surface_, session_, options, clip);
-      } else {
-        clip.reset();
-        surface_ = renderer_->draw_session(session_, options);
-      }
-      if (const cairo_status_t status = cairo_surface_status(surface_); status != CAIRO_STATUS_SUCCESS) {
-        return refuse_picture_locked("cannot make a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                                     " pixels: " + cairo_status_to_string(status));
-      }
-    } catch (const std::exception& e) {
-      return refuse_picture_locked(e.what());
-    }
-    damage_.reset();
-    fault_locked(Part::Picture, {});
+  std::lock_guard lock(mutex_);
+  DrawnKey key{ticks_, changes_, status_.version, night_, outline_mouse_, visibility_locked()};
+  if (drawn_key_ == key) return latest_;
+  if (drawn_panel_version_ != status_.version) picture_.forget();  // new gauges, new pictures of them
+  RenderOptions options;
+  options.night = night_;
+  options.outline_mouse = outline_mouse_;
+  const KeptPicture::Drawn* drawn = nullptr;
+  int width = 0, height = 0;
+  try {
+    const PanelLayout& laid_out = renderer_->layout(session_);
+    width = std::max(1, laid_out.width), height = std::max(1, laid_out.height);
+    if (const std::string refused = size_refusal(width, height); !refused.empty()) return refuse_picture_locked(refused);
+    drawn = &picture_.draw(*renderer_, session_, options, clicked_since_drawn_);
+  } catch (const std::exception& e) {
+    return refuse_picture_locked(e.what());
   }
-  cairo_surface_flush(surface_);
-  const int width = cairo_image_surface_get_width(surface_), height = cairo_image_surface_get_height(surface_);
-  const int stride = cairo_image_surface_get_stride(surface_);
-  const size_t bytes = size_t(stride) * size_t(height);
-  const unsigned char* pixels = cairo_image_surface_get_data(surface_);
-  const bool same_shape = cached_frame_.frame > 0 && width == cached_frame_.width && height == cached_frame_.height &&
-                          stride == cached_stride_;
-  std::optional<FramePart> part;
-  if (same_shape) {
-    // Only the redrawn rows can differ.
-    int from = 0, to = height;
-    if (clip) {
-      from = std::clamp(int(std::floor(clip->y)), 0, height);
-      to = std::clamp(int(std::ceil(clip->y + clip->height)), from, height);
-    }
-    const size_t offset = size_t(from) * size_t(stride);
-    part = changed_part(cached_pixels_.data() + offset, pixels + offset, width, to - from, stride);
-    if (!part) {
-      cached_key_ = std::move(key);
-      return cached_frame_;
-    }
-    part->y += from;
-    std::memcpy(cached_pixels_.data() + offset, pixels + offset, size_t(to - from) * size_t(stride));
+  clicked_since_drawn_.clear();
+  drawn_key_ = std::move(key);
+  drawn_panel_version_ = status_.version;
+  fault_locked(Part::Picture, {});
+  if (drawn->changed.empty()) return latest_;
+  if (drawn->whole) {
+    recent_parts_.clear();  // maybe a new shape: only the whole picture will do
   } else {
-    cached_pixels_.assign(pixels, pixels + bytes);
+    recent_parts_.emplace_back(latest_.number + 1, drawn->changed);
+    if (recent_parts_.size() > kRecentFrames) recent_parts_.pop_front();
   }
-  if (part) {
-    recent_parts_.emplace_back(cached_frame_.frame + 1, *part);
-    if (recent_parts_.size() > kRecentParts) recent_parts_.pop_front();
-  } else {
-    recent_parts_.clear();  // a new shape: only the whole picture will do
-  }
-  // Kept only now that the picture is drawn and copied: a draw that failed is tried again.
-  cached_key_ = std::move(key);
-  cached_stride_ = stride;
-  cached_frame_ = {cached_frame_.frame + 1, width, height, nullptr, std::nullopt};
-  frame_number_ = cached_frame_.frame;
+  const bool resized = width != latest_.width || height != latest_.height;
+  latest_ = {latest_.number + 1, width, height, nullptr, {}};
+  frame_number_ = latest_.number;
+  if (resized) state_changed_locked();  // the state answer gives the size
   notify_waker();
-  return cached_frame_;
+  return latest_;
 }
 
 }  // namespace host::serve

@@ -208,10 +208,10 @@ async function main() {
     });
 
     await step('at night, the lighting click on a lit gauge brightens the panel', async () => {
-      const frameBefore = await page.evaluate(() => Number(document.getElementById('panel').dataset.frame));
+      // The night picture, not just any newer one: a running engine moves needles every update.
+      const day = brightness(await pixels('lubepress!oil_pressure'));
       await page.getByLabel('Night').check();
-      await waitFor('the night picture', () => page.evaluate((f) => Number(document.getElementById('panel').dataset.frame) > f, frameBefore));
-      await sleep(300);
+      await waitFor('the night picture', async () => brightness(await pixels('lubepress!oil_pressure')) < day * 0.7);
       const dark = brightness(await pixels('lubepress!oil_pressure'));
       const middle = await onPage('lubepress!oil_pressure', 150, 150);
       await page.mouse.click(middle.x, middle.y);

@@ -7,7 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cairo.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -108,6 +112,9 @@ TEST_F(Serve, AnswersBadRequestsWithTheirOwnStatus) {
       {"GET", "/api/click?x=1&y=1", 405},           {"POST", "/", 405},
       {"POST", "/api/state", 405},                  {"GET", "/api/release", 405},
       {"GET", "/panel.png?after=-1", 400},          {"GET", "/panel.png?after=x", 400},
+      {"GET", "/panel.png?after=1.5", 400},         {"GET", "/panel.png?wait=2", 400},
+      {"POST", "/api/night?on=1&colour=red", 400},  {"GET", "/api/layout?x=1", 400},
+      {"POST", "/api/edit?window=0", 400},          {"POST", "/api/edit?window=0&set=1", 400},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(std::string(c.method) == "GET" ? get(c.path) : post(c.path), c.status) << c.method << " " << c.path;
@@ -117,6 +124,10 @@ TEST_F(Serve, AnswersBadRequestsWithTheirOwnStatus) {
   EXPECT_EQ(wrong_method.header("Allow"), "GET, HEAD");
   EXPECT_NE(ask("GET", "/api/tooltip?x=abc&y=1").body.find("'x'"), std::string::npos) << "the answer names the parameter";
   EXPECT_EQ(ask("GET", "/api/tooltip?x=%31%32&y=+1").status, 200) << "parameters are decoded";
+  const auto unknown = ask("POST", "/api/click?x=1&y=2&buton=right");
+  EXPECT_EQ(unknown.status, 400);
+  EXPECT_NE(unknown.body.find("unknown parameter 'buton': /api/click takes x, y, button"), std::string::npos) << unknown.body;
+  EXPECT_EQ(get("/index.html?v=2"), 200) << "a page's address may carry a query";
 }
 
 TEST_F(Serve, AClickAtAPicturePointFlipsTheBatterySwitch) {
@@ -194,21 +205,114 @@ TEST_F(Serve, ThePictureIsAPngAndANewFrameOnlyWhenItChanges) {
   // running engine burns fuel every update) and let the needles come to rest:
   // then later updates draw the same pixels.
   panel_->with_session([](host::Session& s) { s.aircraft().go_static(); });
-  uint64_t frame = panel_->frame().frame;
+  uint64_t frame = panel_->frame().number;
   for (int tries = 0; tries < 300; ++tries) {
     wait_ticks(2);
-    const uint64_t now = panel_->frame().frame;
+    const uint64_t now = panel_->frame().number;
     if (now == frame) break;
     frame = now;
   }
   wait_ticks(2);
-  EXPECT_EQ(panel_->frame().frame, frame) << "later updates, same pixels";
+  EXPECT_EQ(panel_->frame().number, frame) << "later updates, same pixels";
   EXPECT_EQ(get("/panel.png?after=" + std::to_string(frame)), 204) << "nothing new to send";
   EXPECT_EQ(get("/panel.png?after=" + std::to_string(frame - 1)), 200);
   panel_->set_night(true);
-  EXPECT_GT(panel_->frame().frame, frame);
+  EXPECT_GT(panel_->frame().number, frame);
   panel_->set_night(false);
   panel_->with_session([](host::Session& s) { s.aircraft().go_live(); });
+}
+
+// A page kept up by the parts it is sent ends up with the picture's own
+// pixels: each part lands where X-Parts says, taken from one under another.
+TEST_F(Serve, APageKeptUpByPartsShowsExactlyThePicture) {
+  struct Png {
+    cairo_surface_t* surface;
+    explicit Png(const std::string& bytes) {
+      std::string_view rest = bytes;
+      surface = cairo_image_surface_create_from_png_stream(
+          [](void* closure, unsigned char* data, unsigned int length) {
+            auto* from = static_cast<std::string_view*>(closure);
+            if (from->size() < length) return CAIRO_STATUS_READ_ERROR;
+            std::memcpy(data, from->data(), length);
+            from->remove_prefix(length);
+            return CAIRO_STATUS_SUCCESS;
+          },
+          &rest);
+      cairo_surface_flush(surface);
+    }
+    ~Png() { cairo_surface_destroy(surface); }
+    const uint32_t* row(int y) const {
+      return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                               size_t(y) * size_t(cairo_image_surface_get_stride(surface)));
+    }
+  };
+  const auto picture = ask("GET", "/panel.png");
+  ASSERT_EQ(picture.status, 200);
+  const Png first(picture.body);
+  const int width = cairo_image_surface_get_width(first.surface), height = cairo_image_surface_get_height(first.surface);
+  std::vector<uint32_t> page(size_t(width) * size_t(height));
+  for (int y = 0; y < height; ++y) std::copy_n(first.row(y), width, page.begin() + ptrdiff_t(y) * width);
+  uint64_t frame = std::stoull(picture.header("X-Frame"));
+
+  // Battery and both magnetos on, the starter held: needles move all over the panel.
+  panel_->with_session([](host::Session& s) {
+    s.host().tokens().set(kBatteryToken, 1);
+    s.aircraft().on_key_event({kMagnetoSelector1, 3});
+  });
+  ASSERT_EQ(post("/api/press?" + at("ignitionkeys!engine1", 40, 40)), 200);
+  int parts_answers = 0;
+  const auto follow = [&](const std::string& query) {
+    const auto answer = ask("GET", "/panel.png?after=" + std::to_string(frame) + query);
+    if (answer.status == 204) return false;
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.header("X-Size"), std::to_string(width) + "," + std::to_string(height)) << "no window changed";
+    const Png sheet(answer.body);
+    const std::string parts = answer.header("X-Parts");
+    if (parts.empty()) {
+      for (int y = 0; y < height; ++y) std::copy_n(sheet.row(y), width, page.begin() + ptrdiff_t(y) * width);
+    } else {
+      ++parts_answers;
+      std::istringstream list(parts);
+      int sheet_y = 0;
+      for (std::string part; std::getline(list, part, ';');) {
+        int x = 0, y = 0, w = 0, h = 0;
+        EXPECT_EQ(std::sscanf(part.c_str(), "%d,%d,%d,%d", &x, &y, &w, &h), 4) << parts;
+        EXPECT_TRUE(x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= width && y + h <= height) << parts;
+        for (int row = 0; row < h; ++row) {
+          std::copy_n(sheet.row(sheet_y + row), w, page.begin() + ptrdiff_t(y + row) * width + x);
+        }
+        sheet_y += h;
+      }
+      EXPECT_EQ(sheet_y, cairo_image_surface_get_height(sheet.surface)) << parts;
+    }
+    frame = std::stoull(answer.header("X-Frame"));
+    return true;
+  };
+  for (int i = 0; i < 30; ++i) follow("&wait=1&part=1");
+  for (int i = 0; i < 5; ++i) {  // a page a few frames behind gets the parts of them all
+    wait_ticks(3);
+    follow("&part=1");
+  }
+  ASSERT_EQ(post("/api/release"), 200);
+  // Held still until no new frame comes, then the page and the picture compared.
+  panel_->with_session([](host::Session& s) { s.aircraft().go_static(); });
+  for (int quiet = 0, tries = 0; quiet < 3 && tries < 300; ++tries) {
+    wait_ticks(1);
+    quiet = follow("&part=1") ? 0 : quiet + 1;
+  }
+  const auto last = ask("GET", "/panel.png");
+  EXPECT_EQ(last.header("X-Frame"), std::to_string(frame));
+  const Png whole(last.body);
+  int differing = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) differing += whole.row(y)[x] != page[size_t(y) * size_t(width) + size_t(x)];
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(parts_answers, 10) << "most answers are parts";
+  panel_->with_session([](host::Session& s) {
+    s.aircraft().on_key_event({kMagnetoSelector1, 0});
+    s.aircraft().go_live();
+  });
 }
 
 // A page of another site in the same browser may neither drive the panel nor,

@@ -46,18 +46,23 @@ function applyZoom() {
 }
 
 // Shows the next picture once the server has one: the whole of it, or the
-// part that changed since the one shown.
+// parts that changed since the one shown.
 async function showNextFrame() {
   const response = await fetch(`/panel.png?after=${shown.frame}&wait=1&part=1`);
   if (response.status === 204) return;
   if (!response.ok) throw new Error(`picture: ${response.status}`);
   const frame = Number(response.headers.get('X-Frame'));
   const [width, height] = response.headers.get('X-Size').split(',').map(Number);
-  const part = response.headers.get('X-Part');
+  const parts = response.headers.get('X-Parts');
   const bitmap = await createImageBitmap(await response.blob());
-  if (part) {
-    const [x, y] = part.split(',').map(Number);
-    canvas.drawImage(bitmap, x, y);
+  if (parts) {
+    // The changed parts come one under another in one picture.
+    let sheetY = 0;
+    for (const part of parts.split(';')) {
+      const [x, y, width, height] = part.split(',').map(Number);
+      canvas.drawImage(bitmap, 0, sheetY, width, height, x, y, width, height);
+      sheetY += height;
+    }
   } else {
     if (width !== shown.width || height !== shown.height) {
       picture.width = shown.width = width;
