@@ -1,6 +1,7 @@
 #include "panel/gauge_line.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "panel/cfg_text.h"
@@ -31,25 +32,6 @@ std::optional<std::string> text_problem(std::string_view what, std::string_view 
   return std::nullopt;
 }
 
-}  // namespace
-
-GaugeValueFields split_gauge_value(std::string_view value) {
-  GaugeValueFields fields;
-  size_t comma = value.find(',');
-  fields.name = trim(value.substr(0, comma));
-  for (std::string_view& number : fields.numbers) {
-    if (comma == std::string_view::npos) break;
-    value.remove_prefix(comma + 1);
-    comma = value.find(',');
-    number = trim(value.substr(0, comma));
-    ++fields.numbers_given;
-  }
-  if (comma != std::string_view::npos) fields.parameter = trim(value.substr(comma + 1));
-  return fields;
-}
-
-namespace {
-
 // A module as the host looks it up: any case, either slash.
 std::string module_key(std::string_view module) {
   std::string key = cfg::lower(module);
@@ -70,6 +52,21 @@ Field field_of(std::string_view text) {
 }
 
 }  // namespace
+
+GaugeValueFields split_gauge_value(std::string_view value) {
+  GaugeValueFields fields;
+  for (std::string_view rest = value;;) {
+    const size_t comma = fields.count + 1 < fields.written.size() ? rest.find(',') : std::string_view::npos;
+    fields.written[fields.count++] = rest.substr(0, comma);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  fields.name = trim(fields.written[0]);
+  fields.numbers_given = std::min(fields.count - 1, fields.numbers.size());
+  for (size_t i = 0; i < fields.numbers_given; ++i) fields.numbers[i] = trim(fields.written[i + 1]);
+  if (fields.count == fields.written.size()) fields.parameter = trim(fields.written.back());
+  return fields;
+}
 
 std::optional<int> parse_gauge_number(size_t field, std::string_view text, std::string& problem) {
   const GaugeNumberField& spec = kGaugeNumberFields.at(field);
@@ -120,61 +117,6 @@ std::string format_gauge_value(const GaugeLine& gauge, std::string_view separato
   return value;
 }
 
-std::string rewrite_gauge_value(std::string_view old, const GaugeLine& gauge) {
-  std::vector<std::string_view> written;  // name, x, y, width, height, then the parameter with its commas
-  for (std::string_view rest = old;;) {
-    const size_t comma = written.size() < 5 ? rest.find(',') : std::string_view::npos;
-    written.push_back(rest.substr(0, comma));
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
-  }
-  std::vector<std::string> fields;
-  std::vector<bool> kept;  // as written
-  // The name.
-  const Field name = field_of(written[0]);
-  const size_t bang = name.core.find('!');
-  const std::string_view old_module = trim(name.core.substr(0, bang));
-  const bool same_module = bang != std::string_view::npos && module_key(old_module) == module_key(gauge.module);
-  const bool same_gauge = same_module && trim(name.core.substr(bang + 1)) == gauge.gauge;
-  fields.push_back(same_gauge ? std::string(written[0])
-                              : name.with((same_module ? std::string(old_module) : gauge.module) + "!" + gauge.gauge));
-  kept.push_back(same_gauge);
-  // The numbers, read as the reader reads them, and the parameter.
-  const std::optional<int> numbers[] = {gauge.x, gauge.y, gauge.width, gauge.height};
-  const std::string_view added_lead = written.size() > 1 ? field_of(written.back()).lead : std::string_view(" ");
-  for (size_t i = 1; i <= 5; ++i) {
-    const std::string value = i == 5 ? gauge.parameter : numbers[i - 1] ? std::to_string(*numbers[i - 1]) : "";
-    if (i >= written.size()) {
-      fields.push_back(std::string(added_lead) + value);
-      kept.push_back(false);
-      continue;
-    }
-    const Field field = field_of(written[i]);
-    bool same = false;
-    if (i == 5) {
-      same = field.core == value;
-    } else {
-      std::string problem;
-      const std::optional<int> was =
-          field.core.empty() ? std::nullopt : cfg::parse_integer(field.core, kGaugeNumberFields.at(i - 1).low, kGaugeNumberFields.at(i - 1).high, problem);
-      same = was == numbers[i - 1];
-    }
-    fields.push_back(same ? std::string(written[i]) : field.with(value));
-    kept.push_back(same);
-  }
-  // Fields left empty at the end are dropped, unless the author wrote them so
-  // and they still end the line.
-  bool dropped = false;  // a field the author wrote
-  while (fields.size() > 1 && (!kept.back() || dropped) && trim(fields.back()).empty()) {
-    dropped = dropped || fields.size() <= written.size();
-    fields.pop_back();
-    kept.pop_back();
-  }
-  std::string value = fields[0];
-  for (size_t i = 1; i < fields.size(); ++i) value += "," + fields[i];
-  return value;
-}
-
 GaugeLine parse_gauge_value(std::string_view value) {
   const auto fail = [](const std::string& why) -> GaugeLine { throw PanelEditError(why); };
   value = trim(value);
@@ -197,6 +139,54 @@ GaugeLine parse_gauge_value(std::string_view value) {
   GaugeLine gauge{name->module, name->gauge, *numbers[0], *numbers[1], numbers[2], numbers[3], std::string(fields.parameter)};
   if (auto problem_written = gauge_line_problem(gauge)) return fail(*problem_written);
   return gauge;
+}
+
+std::string rewrite_gauge_value(std::string_view old, const GaugeLine& gauge) {
+  const GaugeValueFields old_fields = split_gauge_value(old);
+  const std::span<const std::string_view> written(old_fields.written.data(), old_fields.count);
+  std::vector<std::string> fields;
+  std::vector<bool> kept;  // as written
+  // The name.
+  const Field name = field_of(written[0]);
+  std::string problem;
+  const std::optional<GaugeName> old_name = split_gauge_name(name.core, problem);
+  const bool same_module = old_name && module_key(old_name->module) == module_key(gauge.module);
+  const bool same_gauge = same_module && old_name->gauge == gauge.gauge;
+  fields.push_back(same_gauge ? std::string(written[0])
+                              : name.with((same_module ? old_name->module : gauge.module) + "!" + gauge.gauge));
+  kept.push_back(same_gauge);
+  // The numbers, read as the reader reads them, and the parameter.
+  const std::optional<int> numbers[] = {gauge.x, gauge.y, gauge.width, gauge.height};
+  const std::string_view added_lead = written.size() > 1 ? field_of(written.back()).lead : std::string_view(" ");
+  for (size_t i = 1; i <= 5; ++i) {
+    const std::string value = i == 5 ? gauge.parameter : numbers[i - 1] ? std::to_string(*numbers[i - 1]) : "";
+    if (i >= written.size()) {
+      fields.push_back(std::string(added_lead) + value);
+      kept.push_back(false);
+      continue;
+    }
+    const Field field = field_of(written[i]);
+    bool same = false;
+    if (i == 5) {
+      same = field.core == value;
+    } else {
+      const std::optional<int> was = field.core.empty() ? std::nullopt : parse_gauge_number(i - 1, field.core, problem);
+      same = was == numbers[i - 1];
+    }
+    fields.push_back(same ? std::string(written[i]) : field.with(value));
+    kept.push_back(same);
+  }
+  // Fields left empty at the end are dropped, unless the author wrote them so
+  // and they still end the line.
+  bool dropped = false;  // a field the author wrote
+  while (fields.size() > 1 && (!kept.back() || dropped) && trim(fields.back()).empty()) {
+    dropped = dropped || fields.size() <= written.size();
+    fields.pop_back();
+    kept.pop_back();
+  }
+  std::string value = fields[0];
+  for (size_t i = 1; i < fields.size(); ++i) value += "," + fields[i];
+  return value;
 }
 
 GaugeLineRequest parse_gauge_request(std::string_view text) {

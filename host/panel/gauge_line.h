@@ -38,6 +38,8 @@ inline constexpr std::array<GaugeNumberField, 4> kGaugeNumberFields = {{
 
 // A gauge line's value cut into its fields, as views of it.
 struct GaugeValueFields {
+  std::array<std::string_view, 6> written;  // the fields as written, blanks and all
+  size_t count = 0;                         // of written: the name, up to four numbers, the parameter
   std::string_view name;
   std::array<std::string_view, 4> numbers;  // empty when left out or empty
   size_t numbers_given = 0;  // how many number fields the line has, empty ones included
