@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "panel/windows_path.h"
@@ -122,6 +123,53 @@ void refuse_irregular(const std::vector<WatchedFile>& files, FileKind kind) {
 std::string not_regular(const std::string& path, const FileStamp& stamp) {
   if (!stamp.exists || stamp.regular()) return {};
   return path + ": " + stamp.kind() + ", not a regular file; it is not read";
+}
+
+bool LoadedFiles::keep(Look look) {
+  if (look.generation != generation_) return false;
+  files_ = std::move(look.files);
+  return true;
+}
+
+void LoadedFiles::panel_seen(const FileStamp& stamp) {
+  for (WatchedFile& file : files_) {
+    if (file.kind == FileKind::Panel) file.read = file.seen = stamp;
+  }
+  panel_read_stamp_.reset();
+}
+
+void LoadedFiles::loaded(std::vector<WatchedFile> named, const std::vector<WatchedFile>& found, bool modules_read,
+                         bool aircraft_read, const std::vector<std::string>& modules_before) {
+  const auto earlier = [this](const WatchedFile& file) -> const WatchedFile* {
+    for (const WatchedFile& old : files_) {
+      if (old.kind == file.kind && old.path == file.path && old.name == file.name) return &old;
+    }
+    return nullptr;
+  };
+  for (WatchedFile& file : named) {
+    bool read = true;
+    if (file.kind == FileKind::Panel) {
+      read = panel_read_stamp_.has_value();
+      if (read) file.read = file.seen = *panel_read_stamp_;
+    } else if (file.kind == FileKind::Aircraft) {
+      read = aircraft_read;
+    } else if (file.kind == FileKind::Module) {
+      read = modules_read || std::find(modules_before.begin(), modules_before.end(), file.path) == modules_before.end();
+    }
+    if (const WatchedFile* old = read ? nullptr : earlier(file)) {
+      file.read = old->read;
+      file.seen = old->seen;
+      file.seen_path = old->seen_path;
+    }
+  }
+  for (const WatchedFile& file : found) {
+    if (std::none_of(named.begin(), named.end(), [&](const WatchedFile& n) { return n.path == file.path; })) {
+      named.push_back(file);
+    }
+  }
+  panel_read_stamp_.reset();
+  files_ = std::move(named);
+  ++generation_;
 }
 
 }  // namespace host::serve

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,5 +70,37 @@ void refuse_irregular(const std::vector<WatchedFile>& files, FileKind kind);
 // "PATH: a FIFO, not a regular file; ..." for a file that exists but is not
 // one: reading it could block or never end. Empty for a regular or missing file.
 std::string not_regular(const std::string& path, const FileStamp& stamp);
+
+// The files a live panel was loaded from, with what the last look saw. A
+// look is made on a copy, outside the panel's lock, and kept only when no
+// load came in between.
+class LoadedFiles {
+ public:
+  struct Look {
+    std::vector<WatchedFile> files;
+    uint64_t generation = 0;
+  };
+  Look copy() const { return {files_, generation_}; }
+  // False when a load came in between: the next look starts from that one.
+  bool keep(Look look);
+
+  // The panel file's stamp, taken before the read the next load is made from.
+  void panel_to_be_read(const FileStamp& stamp) { panel_read_stamp_ = stamp; }
+  // The panel file as it stands is taken as seen and read, with no load: the
+  // same bytes again, or a file that could not be read (looked at again
+  // with its next change).
+  void panel_seen(const FileStamp& stamp);
+  // After a load: the files `named` (stamped before the load read them), and
+  // those the load `found` besides (a window's night picture, a module under
+  // another name). A file this load did not read keeps the stamp of the read
+  // it was last made from, so a change not yet loaded still shows.
+  void loaded(std::vector<WatchedFile> named, const std::vector<WatchedFile>& found, bool modules_read,
+              bool aircraft_read, const std::vector<std::string>& modules_before);
+
+ private:
+  std::vector<WatchedFile> files_;
+  uint64_t generation_ = 0;                    // grows with every new list
+  std::optional<FileStamp> panel_read_stamp_;  // see panel_to_be_read()
+};
 
 }  // namespace host::serve

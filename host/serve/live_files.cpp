@@ -11,70 +11,27 @@
 
 namespace host::serve {
 
+// The files the load found besides those the panel names: a window's night
+// picture, a module under another name.
 void LivePanel::watch_loaded_locked(std::vector<WatchedFile> named, bool modules_read, bool aircraft_read,
                                     const std::vector<std::string>& modules_before) {
-  // A file this load did not read keeps the stamp of the read it was last
-  // made from (and what the last look saw), so a change not yet loaded still shows.
-  const auto earlier = [this](const WatchedFile& file) -> const WatchedFile* {
-    for (const WatchedFile& old : watched_) {
-      if (old.kind == file.kind && old.path == file.path && old.name == file.name) return &old;
-    }
-    return nullptr;
-  };
-  for (WatchedFile& file : named) {
-    bool read = true;
-    if (file.kind == FileKind::Panel) {
-      read = panel_read_stamp_.has_value();
-      if (read) file.read = file.seen = *panel_read_stamp_;
-    } else if (file.kind == FileKind::Aircraft) {
-      read = aircraft_read;
-    } else if (file.kind == FileKind::Module) {
-      read = modules_read || std::find(modules_before.begin(), modules_before.end(), file.path) == modules_before.end();
-    }
-    if (const WatchedFile* old = read ? nullptr : earlier(file)) {
-      file.read = old->read;
-      file.seen = old->seen;
-      file.seen_path = old->seen_path;
-    }
-  }
-  // What the load found besides: a window's night picture, a module under another name.
-  const auto listed = [&named](const std::string& path) {
-    return std::any_of(named.begin(), named.end(), [&](const WatchedFile& file) { return file.path == path; });
-  };
+  std::vector<WatchedFile> found;
   for (size_t i = 0; session_.panel() && i < session_.panel()->windows.size(); ++i) {
     const auto& background = session_.window_shape(i).background;
-    if (background && !background->night.empty() && !listed(background->night)) {
-      named.push_back(watch_file(FileKind::Background, background->night));
-    }
+    if (background && !background->night.empty()) found.push_back(watch_file(FileKind::Background, background->night));
   }
-  for (const std::string& path : session_.host().module_paths()) {
-    if (!listed(path)) named.push_back(watch_file(FileKind::Module, path));
-  }
-  panel_read_stamp_.reset();
-  watched_ = std::move(named);
-  ++watch_generation_;
-}
-
-void LivePanel::run_watcher() {
-  std::unique_lock lock(mutex_);
-  while (!watcher_wakeup_.wait_for(lock, options_.watch_period, [this] { return stopping_; })) {
-    lock.unlock();
-    const std::string failed = failure_of([this] { check_files(); });
-    lock.lock();
-    fault_locked(Part::Watcher, failed);
-  }
+  for (const std::string& path : session_.host().module_paths()) found.push_back(watch_file(FileKind::Module, path));
+  files_.loaded(std::move(named), found, modules_read, aircraft_read, modules_before);
 }
 
 void LivePanel::check_files() {
-  std::vector<WatchedFile> files;
-  uint64_t generation = 0;
+  LoadedFiles::Look look;
   {
     std::lock_guard lock(mutex_);
-    files = watched_;
-    generation = watch_generation_;
+    look = files_.copy();
   }
   // Looked at and read outside the panel lock: the panel keeps running meanwhile.
-  const FileChanges changed = look_at(files);
+  const FileChanges changed = look_at(look.files);
   std::unique_lock disk(disk_mutex_, std::defer_lock);
   if (changed.panel) disk.lock();
   std::optional<PanelDocument> fresh;
@@ -93,28 +50,21 @@ void LivePanel::check_files() {
     }
   }
   std::lock_guard lock(mutex_);
-  if (generation != watch_generation_) return;  // loaded meanwhile: the next look starts from that
-  watched_ = std::move(files);
-  if (!changed.any()) return;
+  if (!files_.keep(std::move(look)) || !changed.any()) return;
   if (!error.empty()) {
     // Kept as it was, and looked at again with the next change.
     status_.error = error + " (the panel as last loaded stays)";
-    for (WatchedFile& file : watched_) {
-      if (file.kind == FileKind::Panel) file.read = file.seen = panel_stamp;
-    }
+    files_.panel_seen(panel_stamp);
     state_changed_locked();
     return;
   }
-  if (fresh) panel_read_stamp_ = panel_stamp;
+  if (fresh) files_.panel_to_be_read(panel_stamp);
   if (fresh && editor_->disk_read(std::move(*fresh)) != DocumentEditor::DiskChange::Replaced && !changed.modules &&
       !changed.aircraft && !changed.backgrounds) {
     // The page shows what it showed: the same bytes again (the page's own
     // save, or a touch), or another program's change kept from its edits.
     status_.error.clear();
-    for (WatchedFile& file : watched_) {
-      if (file.kind == FileKind::Panel) file.read = file.seen = panel_stamp;
-    }
-    panel_read_stamp_.reset();
+    files_.panel_seen(panel_stamp);
     state_changed_locked();
     return;
   }
@@ -123,14 +73,8 @@ void LivePanel::check_files() {
 
 void LivePanel::load_locked(PanelConfig config, bool modules_too, bool aircraft_too) {
   std::map<int, bool> visible;  // by PanelWindow::surface()
-  if (session_.panel()) {
-    for (const PanelWindow& window : session_.panel()->windows) visible[window.surface()] = session_.window_visible(size_t(window.index));
-    for (const PanelWindow& vcockpit : session_.panel()->vcockpits) {
-      visible[vcockpit.surface()] = session_.vcockpit_shown(size_t(vcockpit.index));
-    }
-  }
-  press_held_ = false;
-  recorder_.release();
+  for (const PanelWindow* surface : surfaces_locked()) visible[surface->surface()] = shown_locked(*surface);
+  pointer_.panel_loaded_again();
   recorder_.panel_loaded_again();
   // Found and stamped before anything reads them.
   std::vector<WatchedFile> named = files_named_by(config, session_gauges_dir_, options_.aircraft, options_.panel_named);
@@ -149,27 +93,17 @@ void LivePanel::load_locked(PanelConfig config, bool modules_too, bool aircraft_
     status_.error = std::string(e.what()) + " (the panel as last loaded stays)";
   }
   // Windows and textures the page showed or hid stay so; the file's visible= counts for new windows.
-  if (session_.panel()) {
-    for (const PanelWindow& window : session_.panel()->windows) {
-      if (const auto was = visible.find(window.surface()); was != visible.end()) {
-        session_.set_window_visible(size_t(window.index), was->second);
-      }
-    }
-    for (const PanelWindow& vcockpit : session_.panel()->vcockpits) {
-      if (const auto was = visible.find(vcockpit.surface()); was != visible.end()) {
-        session_.set_vcockpit_shown(size_t(vcockpit.index), was->second);
-      }
-    }
+  for (const PanelWindow* surface : surfaces_locked()) {
+    if (const auto was = visible.find(surface->surface()); was != visible.end()) show_locked(*surface, was->second);
   }
   checked_locked();
   // Pictures made from the old modules and backgrounds are made again.
   renderer_ = std::make_unique<Renderer>();
   renderer_->set_screen(options_.screen);
-  ++status_.version;
   status_.warnings = session_.warnings();
   watch_loaded_locked(std::move(named), modules_too, aircraft_too, modules_before);
-  changed_locked();
   state_changed_locked();
+  loaded_at_ = version_;
 }
 
 // Read from the module files without loading them: no module code runs, and

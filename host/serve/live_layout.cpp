@@ -10,7 +10,7 @@ namespace host::serve {
 
 std::shared_ptr<const LayoutSnapshot> LivePanel::layout() {
   std::lock_guard lock(mutex_);
-  std::pair<uint64_t, std::vector<bool>> key{status_.version, visibility_locked()};
+  std::pair<uint64_t, std::vector<bool>> key{loaded_at_, visibility_locked()};
   if (!layout_ || key != layout_key_) {
     layout_ = lay_out_locked();
     layout_key_ = std::move(key);

@@ -1,7 +1,5 @@
 #include "live_panel.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -9,19 +7,14 @@
 
 namespace host::serve {
 
-std::string gauge_name(const GaugeInstance& gauge) {
-  std::string name = gauge.module_name + "!" + (gauge.gauge ? gauge.gauge->name : std::string("?"));
-  if (gauge.ordinal > 1) name += "#" + std::to_string(gauge.ordinal);
-  return name;
-}
-
 LivePanel::LivePanel(const std::string& gauges_dir, const std::string& panel_path, bool night, std::ostream& warnings,
                      LivePanelOptions options)
     : panel_path_(panel_path), session_gauges_dir_(gauges_dir), options_(std::move(options)), session_(gauges_dir),
       night_(night) {
   // Stamped before reading, and never read unless a regular file: a FIFO would block for good.
-  panel_read_stamp_ = FileStamp::of(panel_path);
-  if (const std::string refused = not_regular(panel_path, *panel_read_stamp_); !refused.empty()) throw PanelError(refused);
+  const FileStamp panel_stamp = FileStamp::of(panel_path);
+  if (const std::string refused = not_regular(panel_path, panel_stamp); !refused.empty()) throw PanelError(refused);
+  files_.panel_to_be_read(panel_stamp);
   editor_.emplace(PanelDocument::load(panel_path));
   PanelConfig config = parse_panel_config(editor_->text(), panel_path);
   std::vector<WatchedFile> named = files_named_by(config, session_gauges_dir_, options_.aircraft, options_.panel_named);
@@ -32,30 +25,30 @@ LivePanel::LivePanel(const std::string& gauges_dir, const std::string& panel_pat
   show_what_render_draws_when_nothing_shows(warnings);
   renderer_ = std::make_unique<Renderer>();
   renderer_->set_screen(options_.screen);
-  status_.version = 1;
+  loaded_at_ = version_;
   status_.warnings = session_.warnings();
   watch_loaded_locked(std::move(named), true, true, {});
   session_.aircraft().go_live();
   tick_locked();
+  waiters_.changed(Watch::State, version_);
 }
 
 LivePanel::~LivePanel() { stop(); }
 
 void LivePanel::start() {
-  {
-    std::lock_guard lock(mutex_);
-    if (clock_.joinable()) return;
-    stopping_ = false;
-  }
-  {
-    std::lock_guard lock(waiters_mutex_);
-    waker_stopping_ = false;
-  }
   try {
-    clock_ = start_thread([this] { run_clock(); });
-    painter_ = start_thread([this] { run_painter(); });
-    waker_ = start_thread([this] { run_waker(); });
-    if (options_.watch_period.count() > 0) watcher_ = start_thread([this] { run_watcher(); });
+    waiters_.start();
+    painter_.start();
+    const auto tick = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(AircraftModel::kTickSeconds));
+    // A failing update is shown and tried again with the next: the server serves on.
+    clock_.start(tick, [this] {
+      std::lock_guard lock(mutex_);
+      fault_locked(Part::Clock, failure_of([this] { tick_locked(); }));
+    });
+    if (options_.watch_period.count() > 0) {
+      watch_clock_.start(options_.watch_period, [this] { show_fault(Part::Watcher, failure_of([this] { check_files(); })); });
+    }
   } catch (...) {
     stop();  // the ones started, before they are left running
     throw;
@@ -63,21 +56,25 @@ void LivePanel::start() {
 }
 
 void LivePanel::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  {
-    std::lock_guard lock(waiters_mutex_);
-    waker_stopping_ = true;
-  }
-  clock_wakeup_.notify_all();
-  painter_wakeup_.notify_all();
-  watcher_wakeup_.notify_all();
-  waker_wakeup_.notify_all();
-  for (std::thread* thread : {&clock_, &painter_, &watcher_, &waker_}) {
-    if (thread->joinable()) thread->join();
-  }
+  clock_.stop();
+  watch_clock_.stop();
+  painter_.stop();
+  waiters_.stop();
+}
+
+uint64_t LivePanel::version() {
+  std::lock_guard lock(mutex_);
+  return version_;
+}
+
+void LivePanel::changed_locked() {
+  ++version_;
+  painter_.panel_changed(version_);
+}
+
+void LivePanel::state_changed_locked() {
+  changed_locked();
+  waiters_.changed(Watch::State, version_);
 }
 
 void LivePanel::show_fault(Part part, const std::string& what) {
@@ -95,9 +92,41 @@ void LivePanel::fault_locked(Part part, std::string what) {
   state_changed_locked();
 }
 
+void LivePanel::when_changed(Watch what, uint64_t seen, std::chrono::milliseconds at_most, std::function<void()> wake) {
+  // A page waiting for the next picture is a page watching: the painter draws again.
+  if (waiters_.when_changed(what, seen, at_most, std::move(wake)) && what == Watch::Frame) painter_.page_watching();
+}
+
+// The painter's: drawn with the session locked, so the clock waits only
+// while what changed is drawn.
+std::optional<PaintedPanel::Painted> LivePanel::paint(KeptPicture& picture, std::optional<uint64_t> drawn) {
+  std::lock_guard lock(mutex_);
+  if (drawn == version_) return std::nullopt;
+  const PanelLayout& laid_out = renderer_->layout(session_);
+  const int width = std::max(1, laid_out.width), height = std::max(1, laid_out.height);
+  if (const std::string refused = picture_size_refusal(width, height); !refused.empty()) throw PanelError(refused);
+  if (picture_loaded_at_ != loaded_at_) picture.forget();  // new gauges, new pictures of them
+  RenderOptions options;
+  options.night = night_;
+  options.outline_mouse = outline_mouse_;
+  const KeptPicture::Drawn& done = picture.draw(*renderer_, session_, options, pointer_.changed_since_drawn());
+  pointer_.drawn();
+  picture_loaded_at_ = loaded_at_;
+  return Painted{version_, width, height, &done};
+}
+
+void LivePanel::new_frame(uint64_t number, bool resized) {
+  if (resized) {
+    std::lock_guard lock(mutex_);
+    state_changed_locked();  // the state answer gives the size
+  }
+  waiters_.changed(Watch::Frame, number);
+}
+
 PanelStatus LivePanel::status() {
   std::lock_guard lock(mutex_);
   PanelStatus status = status_;
+  status.version = loaded_at_;
   for (const std::string& fault : faults_) {
     if (!fault.empty()) status.error += (status.error.empty() ? "" : "\n") + fault;
   }
@@ -110,116 +139,13 @@ PanelStatus LivePanel::status() {
   return status;
 }
 
-void LivePanel::check_version_locked(std::optional<uint64_t> version) {
-  if (version && *version != status_.version) {
-    throw EditRefused{409, "the panel changed meanwhile (version " + std::to_string(status_.version) + ", not " +
-                               std::to_string(*version) + "); nothing was changed"};
-  }
-}
-
-void LivePanel::show_document_locked() { load_locked(parse_panel_config(editor_->text(), panel_path_), false, false); }
-
-uint64_t LivePanel::edit(const GaugeEdit& edit, std::optional<uint64_t> version) {
-  std::lock_guard lock(mutex_);
-  check_version_locked(version);
-  editor_->apply(edit);
-  show_document_locked();
-  return status_.version;
-}
-
-uint64_t LivePanel::undo(std::optional<uint64_t> version) {
-  std::lock_guard lock(mutex_);
-  check_version_locked(version);
-  editor_->undo();
-  show_document_locked();
-  return status_.version;
-}
-
-uint64_t LivePanel::redo(std::optional<uint64_t> version) {
-  std::lock_guard lock(mutex_);
-  check_version_locked(version);
-  editor_->redo();
-  show_document_locked();
-  return status_.version;
-}
-
-// The disk is read and written with no panel lock held: the clock and every
-// request go on meanwhile. disk_mutex_ keeps saves, reverts and the watcher's
-// look at the panel file in turn, so none records a file another replaced.
-std::string LivePanel::save() {
-  std::lock_guard disk(disk_mutex_);
-  std::optional<SaveJob> job;
-  {
-    std::lock_guard lock(mutex_);
-    job = editor_->begin_save();
-  }
-  if (!job) return "nothing to save: " + panel_path_ + " is as on disk";
-  try {
-    job->run();
-  } catch (const PanelFileChanged& e) {
-    std::lock_guard lock(mutex_);
-    editor_->save_refused_as_changed();
-    state_changed_locked();
-    throw EditRefused{409, e.what()};
-  } catch (const PanelError& e) {
-    throw EditRefused{409, e.what()};
-  }
-  // The watcher will find the file as saved, which is no change; a program
-  // that wrote it right after is still seen.
-  std::lock_guard lock(mutex_);
-  std::string done = editor_->finish_save(*job);
-  state_changed_locked();
-  return done;
-}
-
-void LivePanel::revert() {
-  std::lock_guard disk(disk_mutex_);
-  std::optional<PanelDocument> fresh;
-  try {
-    fresh = PanelDocument::load(panel_path_);
-  } catch (const PanelError& e) {
-    throw EditRefused{409, e.what()};
-  }
-  std::lock_guard lock(mutex_);
-  editor_->revert(std::move(*fresh));
-  show_document_locked();
-}
-
-void LivePanel::run_clock() {
-  using clock = std::chrono::steady_clock;
-  const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(AircraftModel::kTickSeconds));
-  auto next = clock::now() + period;
-  std::unique_lock lock(mutex_);
-  while (!clock_wakeup_.wait_until(lock, next, [this] { return stopping_; })) {
-    // A failing update is shown and tried again with the next: the server serves on.
-    fault_locked(Part::Clock, failure_of([this] { tick_locked(); }));
-    next += period;
-    // After a stall (a slow drawing, a suspended process) catch up by skipping, not by racing.
-    if (clock::now() > next + 10 * period) next = clock::now() + period;
-  }
-}
-
 void LivePanel::tick_locked() {
-  if (press_held_ && std::chrono::steady_clock::now() - press_renewed_ > press_lease_) {
-    session_.host().release();
-    press_held_ = false;
-    recorder_.release();
-  }
+  pointer_.release_if_lapsed();
   session_.host().tick();
   recorder_.tick();
   ++ticks_;
   harvest_events_locked();
-  painter_wakeup_.notify_all();
-}
-
-void LivePanel::changed_locked() {
-  ++changes_;
-  painter_wakeup_.notify_all();
-}
-
-void LivePanel::state_changed_locked() {
-  ++state_version_;
-  notify_waker();
+  changed_locked();
 }
 
 void LivePanel::harvest_events_locked() {
@@ -238,7 +164,15 @@ void LivePanel::harvest_events_locked() {
   state_changed_locked();
 }
 
-uint64_t LivePanel::state_version() { return state_version_; }
+uint64_t LivePanel::ticks() {
+  std::lock_guard lock(mutex_);
+  return ticks_;
+}
+
+std::vector<LoggedEvent> LivePanel::recent_events() {
+  std::lock_guard lock(mutex_);
+  return {events_.begin(), events_.end()};
+}
 
 bool LivePanel::night() {
   std::lock_guard lock(mutex_);
@@ -248,7 +182,6 @@ bool LivePanel::night() {
 void LivePanel::set_night(bool night) {
   std::lock_guard lock(mutex_);
   night_ = night;
-  changed_locked();
   state_changed_locked();
 }
 
@@ -260,94 +193,47 @@ bool LivePanel::outline_mouse() {
 void LivePanel::set_outline_mouse(bool on) {
   std::lock_guard lock(mutex_);
   outline_mouse_ = on;
-  changed_locked();
   state_changed_locked();
 }
 
-std::vector<LoggedEvent> LivePanel::recent_events() {
-  std::lock_guard lock(mutex_);
-  return {events_.begin(), events_.end()};
-}
-
-uint64_t LivePanel::ticks() {
-  std::lock_guard lock(mutex_);
-  return ticks_;
-}
-
-const LaidOutGauge* LivePanel::gauge_at_locked(double x, double y, PointerResult& result) {
-  const LaidOutGauge* hit = renderer_->layout(session_).gauge_at(x, y, &result.gauge_x, &result.gauge_y);
-  if (hit) result.gauge = gauge_name(*hit->gauge);
-  return hit;
-}
-
-// A switch flips on the click, not with the next update: the clicked gauge
-// is updated and drawn again at once.
-void LivePanel::update_clicked_locked(const LaidOutGauge& hit) {
-  // A script's click waits for the next update: while recording, so does the
-  // live panel, or two clicks between updates would not replay alike.
-  if (!recorder_.recording()) session_.host().update(*hit.gauge);
-  redraw_with_next_picture_locked(hit.rect);
-  changed_locked();
+// A gauge a click box took shows it now, not at the next update.
+void LivePanel::pointer_acted_locked(const PointerResult& result) {
+  if (result.answered) changed_locked();
+  harvest_events_locked();
 }
 
 PointerResult LivePanel::click(double x, double y, bool right_button) {
   std::lock_guard lock(mutex_);
-  PointerResult result;
-  if (const LaidOutGauge* hit = gauge_at_locked(x, y, result)) {
-    result.answered = session_.host().click(*hit->gauge, result.gauge_x, result.gauge_y,
-                                            right_button ? MOUSE_RIGHTSINGLE : MOUSE_LEFTSINGLE);
-    if (result.answered) {
-      recorder_.click(*result.gauge, result.gauge_x, result.gauge_y, right_button);
-      update_clicked_locked(*hit);
-    }
-    harvest_events_locked();
-  }
+  PointerResult result = pointer_.click(renderer_->layout(session_), x, y, right_button);
+  pointer_acted_locked(result);
   return result;
 }
 
 PointerResult LivePanel::press(double x, double y) {
   std::lock_guard lock(mutex_);
-  PointerResult result;
-  session_.host().release();
-  press_held_ = false;
-  recorder_.release();
-  if (const LaidOutGauge* hit = gauge_at_locked(x, y, result)) {
-    result.answered = session_.host().press(*hit->gauge, result.gauge_x, result.gauge_y);
-    if (result.answered) recorder_.press(*result.gauge, result.gauge_x, result.gauge_y);
-    press_held_ = true;
-    press_renewed_ = std::chrono::steady_clock::now();
-    if (result.answered) update_clicked_locked(*hit);
-    harvest_events_locked();
-  }
+  PointerResult result = pointer_.press(renderer_->layout(session_), x, y);
+  pointer_acted_locked(result);
   return result;
 }
 
 bool LivePanel::renew_press() {
   std::lock_guard lock(mutex_);
-  if (press_held_) press_renewed_ = std::chrono::steady_clock::now();
-  return press_held_;
+  return pointer_.renew_press();
 }
 
 void LivePanel::release() {
   std::lock_guard lock(mutex_);
-  session_.host().release();
-  press_held_ = false;
-  recorder_.release();
+  pointer_.release();
 }
 
 void LivePanel::set_press_lease(std::chrono::milliseconds lease) {
   std::lock_guard lock(mutex_);
-  press_lease_ = lease;
+  pointer_.set_press_lease(lease);
 }
 
 PointerResult LivePanel::hover(double x, double y) {
   std::lock_guard lock(mutex_);
-  PointerResult result;
-  if (const LaidOutGauge* hit = gauge_at_locked(x, y, result)) {
-    result.tooltip = session_.host().hover(*hit->gauge, result.gauge_x, result.gauge_y).text;
-    recorder_.hover(*result.gauge, result.gauge_x, result.gauge_y, result.tooltip);
-  }
-  return result;
+  return pointer_.hover(renderer_->layout(session_), x, y);
 }
 
 }  // namespace host::serve

@@ -3,33 +3,29 @@
 // because the host and the modules are single-threaded.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdint>
-#include <atomic>
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "change_waiters.h"
 #include "document_editor.h"
 #include "file_watch.h"
+#include "painter.h"
 #include "panel/panel_writer.h"
-#include "render/kept_picture.h"
+#include "panel_clock.h"
+#include "pointer_input.h"
 #include "render/renderer.h"
 #include "runtime/session.h"
 #include "session_recorder.h"
 
 namespace host::serve {
-
-// The largest picture served: each side as for render, and in all an 8K
-// screen's pixels. Past it the page is told why.
-inline constexpr int64_t kMaxServedPixels = int64_t(1) << 25;
 
 // A 2D window, or a virtual-cockpit texture (titled by its texture's name),
 // and whether the picture shows it.
@@ -98,7 +94,7 @@ struct LivePanelOptions {
 // The panel as loaded, for the page: what the reader warned about, and why
 // the last reload (if it failed) left the panel as it was.
 struct PanelStatus {
-  uint64_t version = 0;  // grows with every load
+  uint64_t version = 0;  // the panel's version when it was last loaded: edits name it
   std::vector<PanelWarning> warnings;
   std::string error;
   bool changed_on_disk = false;  // while the page holds unsaved edits
@@ -113,31 +109,13 @@ struct PaletteGauge {
   uint32_t default_width;
 };
 
-// The picture as it stands: `number` grows by one each time its pixels
-// change. `png` is the whole picture or, with `parts`, only those rectangles
-// of it (picture pixels), one under another in the order given, each as wide
-// as itself.
-struct Frame {
-  uint64_t number = 0;
-  int width = 0, height = 0;
-  std::shared_ptr<const std::string> png;
-  std::vector<PixelRect> parts;
-};
-
-// What a held request waits to change.
-enum class Watch { Frame, State };
-
-// What a pointer action hit: the gauge and the point in its own pixels.
-struct PointerResult {
-  std::optional<std::string> gauge;
-  int gauge_x = 0, gauge_y = 0;
-  bool answered = false;  // a click box took it
-  std::string tooltip;    // hover only
-};
-
-class LivePanel {
+// The panel running live: its document, its files, its picture, the page's
+// pointer and the answers held for a change, each a part of its own; this
+// class holds the session they share and the lock it is used under.
+class LivePanel final : private PaintedPanel {
  public:
   static constexpr size_t kLoggedEvents = 40;
+  static constexpr std::chrono::milliseconds kPressLease = PointerInput::kPressLease;
 
   // Loads the panel (warnings go to `warnings`) and starts the aircraft live;
   // the clock starts with start().
@@ -152,22 +130,27 @@ class LivePanel {
   void start();
   void stop();
 
+  // The panel's version: one more with every change a page may see (an
+  // update, a pointer action, a load or edit, the lighting, the outlines, a
+  // window shown or hidden, an event, a fault). The picture's frame number,
+  // the state answer and the loaded panel each carry the version of their
+  // own last change.
+  uint64_t version();
+
   // The picture as it stands, whole. With `shown`, the frame a page shows:
   // no picture at all (png null) while it is still that frame, and with
   // `parts` only the parts changed since then, where they are clearly smaller.
-  Frame frame(std::optional<uint64_t> shown = std::nullopt, bool parts = false);
+  Frame frame(std::optional<uint64_t> shown = std::nullopt, bool parts = false) { return painter_.frame(shown, parts); }
   // The number and size of the picture as last drawn, drawing nothing (png may be null).
-  Frame latest_frame();
-  // What changes the state answer: events, windows, lighting, the panel.
-  uint64_t state_version();
+  Frame latest_frame() { return painter_.latest_frame(); }
+  // The version at which the state answer (events, windows, lighting, the panel) last changed.
+  uint64_t state_version() { return waiters_.now(Watch::State); }
   // Calls wake() once, from any thread and with no lock of this panel held,
   // when the picture is no longer frame `seen` (the state no longer version
   // `seen`), or after at most `at_most`. wake() must not call back into the panel.
-  // Waiters are woken by a thread of start()'s.
   void when_changed(Watch what, uint64_t seen, std::chrono::milliseconds at_most, std::function<void()> wake);
-  // Wakes every waiter now: the server is stopping.
-  void wake_all();
-  size_t waiting();  // answers held until the panel changes
+  void wake_all() { waiters_.wake_all(); }  // now: the server is stopping
+  size_t waiting() { return waiters_.waiting(); }  // answers held until the panel changes
   std::vector<WindowInfo> windows();  // the 2D windows, then the virtual-cockpit textures
   bool set_window_visible(int index, bool visible);  // false: no such window
   bool set_vcockpit_shown(int index, bool shown);    // false: no such virtual cockpit
@@ -182,7 +165,7 @@ class LivePanel {
   std::shared_ptr<const LayoutSnapshot> layout();
   std::vector<GaugeInfo> gauges() { return layout()->gauges; }               // the shown ones, where they are drawn
   std::vector<WindowPlace> window_places() { return layout()->windows; }  // the visible windows, where they are drawn
-  uint64_t ticks();
+  uint64_t ticks();  // updates since the start
   PanelStatus status();
 
   // The page's edits of the panel file: each is shown at once and kept until
@@ -210,15 +193,12 @@ class LivePanel {
     return look(session_);
   }
 
-  // Points are in picture pixels at scale 1.
+  // The page's pointer, in picture pixels at scale 1.
   PointerResult click(double x, double y, bool right_button);
-  // A press lasts while it is renewed: one not renewed for the press lease is
-  // released, so a page that went away with the button down holds nothing.
   PointerResult press(double x, double y);
   bool renew_press();  // false: no press is held (it was released or lapsed)
   void release();
   void set_press_lease(std::chrono::milliseconds lease);
-  static constexpr std::chrono::milliseconds kPressLease{2000};
   PointerResult hover(double x, double y);
 
   // Recording: every pointer action and update from here on becomes a panel
@@ -229,41 +209,39 @@ class LivePanel {
   RecordedScript stop_recording();
 
  private:
+  // What the painter draws and tells.
+  std::optional<Painted> paint(KeptPicture& picture, std::optional<uint64_t> drawn) override;
+  void picture_fault(const std::string& why) override { show_fault(Part::Picture, why); }
+  void new_frame(uint64_t number, bool resized) override;
+  bool frame_awaited() override { return waiters_.frame_awaited(); }
+
   void show_what_render_draws_when_nothing_shows(std::ostream& warnings);
   std::string aircraft_locked() const;  // the aircraft.cfg behind the panel; empty: none
   PanelLoadOptions load_options_locked() const;
-  void checked_locked();                 // the panel as loaded now checked
-  void run_clock();
-  void run_watcher();
-  void run_waker();
-  // The files `named` (stamped before the load read them) and the ones the
-  // load found besides; a file this load did not read keeps its old stamp.
-  void watch_loaded_locked(std::vector<WatchedFile> named, bool modules_read, bool aircraft_read,
-                           const std::vector<std::string>& modules_before);
+  void checked_locked();  // the panel as loaded now checked
   void fault_locked(Part part, std::string what);  // empty: that part works again
   // Loads the panel from `config` again, keeping the aircraft and the variables.
   void load_locked(PanelConfig config, bool modules_too, bool aircraft_too);
+  void watch_loaded_locked(std::vector<WatchedFile> named, bool modules_read, bool aircraft_read,
+                           const std::vector<std::string>& modules_before);
   void check_version_locked(std::optional<uint64_t> version);
   void show_document_locked();
-  void run_painter();
-  // Brings the picture up to date: only what changed is drawn again.
-  Frame draw_frame();
-  std::shared_ptr<const std::string> encode_parts(const std::vector<PixelRect>& parts);
-  std::optional<std::vector<PixelRect>> parts_since(uint64_t shown);
   void tick_locked();
   void harvest_events_locked();
-  // A click box took the pointer: the gauge shows it now, not at the next update.
-  void update_clicked_locked(const LaidOutGauge& hit);
-  void redraw_with_next_picture_locked(const LayoutRect& rect);
-  void changed_locked();  // the picture may have changed outside a tick
-  void state_changed_locked();
-  void notify_waker();
-  Frame refuse_picture_locked(const std::string& why);
-  std::vector<bool> visibility_locked();  // the windows', then the textures
+  void pointer_acted_locked(const PointerResult& result);
+  void changed_locked();        // what the picture shows may have changed
+  void state_changed_locked();  // what the state answer shows changed
+  // The 2D windows, then the virtual-cockpit textures, and whether each is shown.
+  std::vector<const PanelWindow*> surfaces_locked() const;
+  bool shown_locked(const PanelWindow& surface) const;
+  void show_locked(const PanelWindow& surface, bool shown);
+  std::vector<bool> visibility_locked() const;
+  bool set_surface_shown(int index, bool vcockpit, bool shown);
   std::shared_ptr<const LayoutSnapshot> lay_out_locked();
-  const LaidOutGauge* gauge_at_locked(double x, double y, PointerResult& result);
 
   std::mutex disk_mutex_;  // the panel file read or written for the editor; taken before mutex_
+  // The session's: the host and the modules are single-threaded. Taken
+  // after the painter's picture lock, before the waiters'.
   std::mutex mutex_;
   std::string panel_path_;
   std::string session_gauges_dir_;
@@ -274,64 +252,24 @@ class LivePanel {
   std::optional<DocumentEditor> editor_;  // the panel file's bytes, with the page's edits
   PanelStatus status_;
   std::shared_ptr<const std::vector<PanelWarning>> findings_;  // check's, of the panel as loaded
-  std::vector<WatchedFile> watched_;
-  uint64_t watch_generation_ = 0;              // grows with every new list of watched files
-  std::optional<FileStamp> panel_read_stamp_;  // the panel file's, before the read the next load is made from
-  std::array<std::string, 4> faults_;          // by Part
+  LoadedFiles files_;
+  std::array<std::string, 4> faults_;  // by Part
   bool night_;
   bool outline_mouse_ = false;
+  uint64_t version_ = 1;    // see version()
+  uint64_t loaded_at_ = 0;  // the version the panel was last loaded at
   uint64_t ticks_ = 0;
-  uint64_t changes_ = 0;  // pointer actions and other changes between ticks
-  std::atomic<uint64_t> state_version_ = 1;
   uint64_t event_serial_ = 0;
-  bool press_held_ = false;
-  std::chrono::steady_clock::time_point press_renewed_;
-  std::chrono::milliseconds press_lease_ = kPressLease;
   std::deque<LoggedEvent> events_;
-  std::shared_ptr<const LayoutSnapshot> layout_;  // as of layout_key_: the panel version and the windows shown
+  std::shared_ptr<const LayoutSnapshot> layout_;  // as of layout_key_: the load and the windows shown
   std::pair<uint64_t, std::vector<bool>> layout_key_;
   SessionRecorder recorder_;  // fed from the first update on
+  PointerInput pointer_{session_, recorder_};
+  uint64_t picture_loaded_at_ = 0;  // the load the kept picture shows; under the picture lock
 
-  // The picture, kept and brought up to date by the painter or a request;
-  // picture_mutex_ guards it, and is never taken while holding mutex_.
-  std::mutex picture_mutex_;
-  struct DrawnKey {
-    uint64_t ticks, changes, panel_version;
-    bool night, outline_mouse;
-    std::vector<bool> visible;
-    bool operator==(const DrawnKey&) const = default;
-  };
-  std::optional<DrawnKey> drawn_key_;  // what the picture shows
-  uint64_t drawn_panel_version_ = 0;
-  KeptPicture picture_;
-  Frame latest_;  // its png is made when first asked for
-  // What changed with each of the latest frames, newest last: a page a few
-  // frames behind gets the parts that hold all of it.
-  static constexpr size_t kRecentFrames = 32;
-  std::deque<std::pair<uint64_t, std::vector<PixelRect>>> recent_parts_;
-  std::atomic<uint64_t> frame_number_ = 0;  // latest_.number, for the waiters
-  // Gauges a click updated since the last picture (guarded by mutex_).
-  std::vector<LayoutRect> clicked_since_drawn_;
-
-  struct Waiter {
-    Watch what;
-    uint64_t seen;
-    std::chrono::steady_clock::time_point until;
-    std::function<void()> wake;
-  };
-  std::mutex waiters_mutex_;  // taken last, after any other lock
-  std::vector<Waiter> waiters_;
-  std::atomic<int> frame_waiters_ = 0;
-  std::condition_variable waker_wakeup_;  // with waiters_mutex_
-  bool waker_stopping_ = false;
-
-  std::condition_variable clock_wakeup_, painter_wakeup_;
-  std::chrono::steady_clock::time_point last_asked_;  // the last request for a picture
-  bool stopping_ = false;
-  std::condition_variable watcher_wakeup_;
-  std::thread clock_, painter_, watcher_, waker_;
+  ChangeWaiters waiters_{[this](const std::string& what) { show_fault(Part::Server, what); }};
+  Painter painter_{*this};
+  PanelClock clock_, watch_clock_;
 };
-
-std::string gauge_name(const GaugeInstance& gauge);
 
 }  // namespace host::serve

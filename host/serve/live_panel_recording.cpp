@@ -10,8 +10,7 @@ namespace host::serve {
 void LivePanel::start_recording() {
   std::lock_guard lock(mutex_);
   // A press running across the start would be half in the script.
-  session_.host().release();
-  press_held_ = false;
+  pointer_.release();
   recorder_.start_recording();
   state_changed_locked();
 }
@@ -26,20 +25,17 @@ RecordedScript LivePanel::stop_recording() {
   RecordedScript recorded;
   {
     std::lock_guard lock(mutex_);
-    session_.host().release();
-    press_held_ = false;
-    recorder_.release();
+    pointer_.release();
     RecordingStart start;
     folder = std::filesystem::path(panel_path_).parent_path().string();
     start.script_folder = folder.empty() ? "." : folder;
     start.gauges_dir = session_gauges_dir_;
     start.panel_path = panel_path_;
     start.aircraft = aircraft_locked();
-    for (const PanelWindow& window : session_.panel() ? session_.panel()->windows : std::vector<PanelWindow>{}) {
-      if (session_.window_visible(size_t(window.index))) start.windows_shown.push_back(std::to_string(window.index) + " " + window.title);
-    }
-    for (const PanelWindow& vcockpit : session_.panel() ? session_.panel()->vcockpits : std::vector<PanelWindow>{}) {
-      if (session_.vcockpit_shown(size_t(vcockpit.index))) start.windows_shown.push_back(vcockpit.section() + " " + vcockpit.texture);
+    for (const PanelWindow* surface : surfaces_locked()) {
+      if (!shown_locked(*surface)) continue;
+      start.windows_shown.push_back(surface->vcockpit() ? surface->section() + " " + surface->texture
+                                                        : std::to_string(surface->index) + " " + surface->title);
     }
     recorded.caveat = recorder_.caveat();
     text = recorder_.finish(start, session_.host());

@@ -48,37 +48,50 @@ void LivePanel::checked_locked() {
   findings_ = std::make_shared<const std::vector<PanelWarning>>(check_panel_layout(session_));
 }
 
-std::vector<bool> LivePanel::visibility_locked() {
-  std::vector<bool> visible;
+std::vector<const PanelWindow*> LivePanel::surfaces_locked() const {
+  std::vector<const PanelWindow*> surfaces;
   if (session_.panel()) {
-    for (const PanelWindow& window : session_.panel()->windows) visible.push_back(session_.window_visible(size_t(window.index)));
-    for (const PanelWindow& vcockpit : session_.panel()->vcockpits) visible.push_back(session_.vcockpit_shown(size_t(vcockpit.index)));
+    for (const auto* sections : {&session_.panel()->windows, &session_.panel()->vcockpits}) {
+      for (const PanelWindow& surface : *sections) surfaces.push_back(&surface);
+    }
   }
+  return surfaces;
+}
+
+bool LivePanel::shown_locked(const PanelWindow& surface) const {
+  return surface.vcockpit() ? session_.vcockpit_shown(size_t(surface.index)) : session_.window_visible(size_t(surface.index));
+}
+
+void LivePanel::show_locked(const PanelWindow& surface, bool shown) {
+  if (surface.vcockpit()) {
+    session_.set_vcockpit_shown(size_t(surface.index), shown);
+  } else {
+    session_.set_window_visible(size_t(surface.index), shown);
+  }
+}
+
+std::vector<bool> LivePanel::visibility_locked() const {
+  std::vector<bool> visible;
+  for (const PanelWindow* surface : surfaces_locked()) visible.push_back(shown_locked(*surface));
   return visible;
 }
 
 std::vector<WindowInfo> LivePanel::windows() {
   std::lock_guard lock(mutex_);
   std::vector<WindowInfo> windows;
-  if (session_.panel()) {
-    for (const PanelWindow& window : session_.panel()->windows) {
-      windows.push_back({window.index, window.title, session_.window_visible(size_t(window.index))});
-    }
-    for (const PanelWindow& vcockpit : session_.panel()->vcockpits) {
-      windows.push_back({vcockpit.index, vcockpit.texture.empty() ? vcockpit.section() : vcockpit.texture,
-                         session_.vcockpit_shown(size_t(vcockpit.index)), true});
-    }
+  for (const PanelWindow* surface : surfaces_locked()) {
+    // A texture is titled by its texture's name.
+    const std::string& title = !surface->vcockpit() ? surface->title : surface->texture.empty() ? surface->section() : surface->texture;
+    windows.push_back({surface->index, title, shown_locked(*surface), surface->vcockpit()});
   }
   return windows;
 }
 
-bool LivePanel::set_window_visible(int index, bool visible) {
+bool LivePanel::set_surface_shown(int index, bool vcockpit, bool shown) {
   std::lock_guard lock(mutex_);
-  if (!session_.panel()) return false;
-  for (const PanelWindow& window : session_.panel()->windows) {
-    if (window.index == index) {
-      session_.set_window_visible(size_t(index), visible);
-      changed_locked();
+  for (const PanelWindow* surface : surfaces_locked()) {
+    if (surface->vcockpit() == vcockpit && surface->index == index) {
+      show_locked(*surface, shown);
       state_changed_locked();
       return true;
     }
@@ -86,18 +99,8 @@ bool LivePanel::set_window_visible(int index, bool visible) {
   return false;
 }
 
-bool LivePanel::set_vcockpit_shown(int index, bool shown) {
-  std::lock_guard lock(mutex_);
-  if (!session_.panel()) return false;
-  for (const PanelWindow& vcockpit : session_.panel()->vcockpits) {
-    if (vcockpit.index == index) {
-      session_.set_vcockpit_shown(size_t(index), shown);
-      changed_locked();
-      state_changed_locked();
-      return true;
-    }
-  }
-  return false;
-}
+bool LivePanel::set_window_visible(int index, bool visible) { return set_surface_shown(index, false, visible); }
+
+bool LivePanel::set_vcockpit_shown(int index, bool shown) { return set_surface_shown(index, true, shown); }
 
 }  // namespace host::serve

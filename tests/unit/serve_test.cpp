@@ -781,7 +781,8 @@ TEST(ServeModuleReload, ARebuiltModuleIsLoadedAgain) {
   live.check_files();
   EXPECT_EQ(live.status().version, version) << "a file just changed may still be being written";
   live.check_files();
-  EXPECT_EQ(live.status().version, version + 1) << "unchanged since the look before: loaded again";
+  const uint64_t reloaded = live.status().version;
+  EXPECT_GT(reloaded, version) << "unchanged since the look before: loaded again";
   EXPECT_TRUE(live.status().warnings.empty());
   ASSERT_EQ(live.gauges().size(), 1u);
   EXPECT_EQ(live.gauges()[0].name, "switchbank!battery");
@@ -789,7 +790,7 @@ TEST(ServeModuleReload, ARebuiltModuleIsLoadedAgain) {
   const auto result = live.click(live.gauges()[0].rect.x + 20, live.gauges()[0].rect.y + 45, false);
   EXPECT_TRUE(result.answered) << "the gauge of the new module answers";
   live.check_files();
-  EXPECT_EQ(live.status().version, version + 1) << "nothing changed since";
+  EXPECT_EQ(live.status().version, reloaded) << "nothing changed since";
   std::filesystem::remove_all(folder);
 }
 

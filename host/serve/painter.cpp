@@ -1,0 +1,203 @@
+#include "painter.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "png_encoder.h"
+#include "server_threads.h"
+
+namespace host::serve {
+
+namespace {
+
+cairo_status_t append_png_bytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+std::shared_ptr<const std::string> encode(cairo_surface_t* image) {
+  auto png = std::make_shared<std::string>();
+  if (!encode_png_quickly(image, *png)) cairo_surface_write_to_png_stream(image, append_png_bytes, png.get());
+  return png;
+}
+
+}  // namespace
+
+std::string picture_size_refusal(int width, int height) {
+  if (width <= kMaxPictureSide && height <= kMaxPictureSide && int64_t(width) * height <= kMaxServedPixels) return {};
+  return "the visible windows would make a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels, more than " + std::to_string(kMaxPictureSide) + " a side or " + std::to_string(kMaxServedPixels) +
+         " in all; hide some windows";
+}
+
+Painter::~Painter() { stop(); }
+
+void Painter::start() {
+  {
+    std::lock_guard lock(thread_mutex_);
+    if (thread_.joinable()) return;
+    stopping_ = false;
+  }
+  thread_ = start_thread([this] { run(); });
+}
+
+void Painter::stop() {
+  {
+    std::lock_guard lock(thread_mutex_);
+    stopping_ = true;
+  }
+  wakeup_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void Painter::panel_changed(uint64_t version) {
+  {
+    std::lock_guard lock(thread_mutex_);
+    wanted_ = version;
+  }
+  wakeup_.notify_all();
+}
+
+void Painter::page_watching() { wakeup_.notify_all(); }
+
+// While a page is watching, each change is drawn as soon as it is made, so
+// that a page waiting for the next picture gets it then.
+void Painter::run() {
+  std::unique_lock lock(thread_mutex_);
+  const auto watched = [this] {
+    return panel_.frame_awaited() || std::chrono::steady_clock::now() - last_asked_ < std::chrono::seconds(1);
+  };
+  for (;;) {
+    wakeup_.wait(lock, [&] { return stopping_ || (wanted_ != painted_ && watched()); });
+    if (stopping_) return;
+    painted_ = wanted_;
+    lock.unlock();
+    const std::string failed = failure_of([this] { bring_up_to_date(); });
+    if (!failed.empty()) panel_.picture_fault(failed);
+    lock.lock();
+  }
+}
+
+Frame Painter::latest_frame() {
+  std::lock_guard picture_lock(picture_mutex_);
+  return latest_;
+}
+
+Frame Painter::frame(std::optional<uint64_t> shown, bool parts_welcome) {
+  {
+    std::lock_guard lock(thread_mutex_);
+    last_asked_ = std::chrono::steady_clock::now();
+  }
+  // A page behind the latest picture gets that one as it is: drawing again
+  // here would only make it wait.
+  bool draw = true;
+  if (shown) {
+    std::lock_guard picture_lock(picture_mutex_);
+    draw = latest_.number == 0 || *shown == latest_.number;
+  }
+  if (draw) bring_up_to_date();
+  std::lock_guard picture_lock(picture_mutex_);
+  // Nothing new for the page: no picture to encode (the answer waits, or says so).
+  if (shown && *shown == latest_.number) return latest_;
+  if (shown && parts_welcome && *shown < latest_.number) {
+    if (std::optional<std::vector<PixelRect>> parts = parts_since_locked(*shown)) {
+      Frame part = latest_;
+      part.png = encode_parts_locked(*parts);
+      part.parts = std::move(*parts);
+      return part;
+    }
+  }
+  if (!latest_.png) {
+    cairo_surface_t* image = picture_.image();
+    const bool drawn = image && cairo_image_surface_get_width(image) == latest_.width &&
+                       cairo_image_surface_get_height(image) == latest_.height;
+    // Refused before any picture was drawn: one black pixel.
+    if (!drawn) image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    latest_.png = encode(image);
+    if (!drawn) cairo_surface_destroy(image);
+  }
+  return latest_;
+}
+
+// What changed since frame `shown`, where every frame since is still known
+// and the parts are clearly smaller than the whole: needles and switches move
+// a few gauges at a time.
+std::optional<std::vector<PixelRect>> Painter::parts_since_locked(uint64_t shown) const {
+  if (recent_changes_.empty() || recent_changes_.front().from > shown) return std::nullopt;
+  Damage changed;
+  for (const Change& change : recent_changes_) {
+    if (change.to <= shown) continue;
+    for (const PixelRect& part : change.parts) changed.add(part);
+  }
+  if (changed.empty() || changed.area() * 2 >= int64_t(latest_.width) * latest_.height) return std::nullopt;
+  return changed.rects();
+}
+
+// The parts one under another in a single picture, each at the left.
+std::shared_ptr<const std::string> Painter::encode_parts_locked(const std::vector<PixelRect>& parts) const {
+  int width = 1, height = 0;
+  for (const PixelRect& part : parts) width = std::max(width, part.width), height += part.height;
+  cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, std::max(1, height));
+  cairo_surface_t* image = picture_.image();
+  cairo_surface_flush(sheet);
+  unsigned char* to = cairo_image_surface_get_data(sheet);
+  const unsigned char* from = cairo_image_surface_get_data(image);
+  const size_t to_stride = size_t(cairo_image_surface_get_stride(sheet));
+  const size_t from_stride = size_t(cairo_image_surface_get_stride(image));
+  int row = 0;
+  for (const PixelRect& part : parts) {
+    for (int y = 0; y < part.height; ++y, ++row) {
+      std::memcpy(to + size_t(row) * to_stride, from + size_t(part.y + y) * from_stride + size_t(part.x) * 4,
+                  size_t(part.width) * 4);
+    }
+  }
+  cairo_surface_mark_dirty(sheet);
+  std::shared_ptr<const std::string> png = encode(sheet);
+  cairo_surface_destroy(sheet);
+  return png;
+}
+
+// The picture stays as last drawn and the page is told why; the next change
+// tries again, in full.
+Frame Painter::refuse_locked(const std::string& why) {
+  picture_.forget();
+  drawn_version_.reset();
+  if (latest_.number == 0) {
+    latest_ = {1, 1, 1, nullptr, {}};
+    panel_.new_frame(latest_.number, false);
+  }
+  panel_.picture_fault(why);
+  return latest_;
+}
+
+// One picture at a time: the panel's clock waits only while what changed is drawn.
+Frame Painter::bring_up_to_date() {
+  std::lock_guard picture_lock(picture_mutex_);
+  std::optional<PaintedPanel::Painted> painted;
+  try {
+    painted = panel_.paint(picture_, drawn_version_);
+  } catch (const std::exception& e) {
+    return refuse_locked(e.what());
+  }
+  if (!painted) return latest_;
+  drawn_version_ = painted->version;
+  panel_.picture_fault({});
+  const KeptPicture::Drawn& drawn = *painted->drawn;
+  if (drawn.changed.empty()) return latest_;
+  // The panel's version, unless a refused picture already took that number.
+  const uint64_t number = std::max(painted->version, latest_.number + 1);
+  if (drawn.whole) {
+    recent_changes_.clear();  // maybe a new shape: only the whole picture will do
+  } else {
+    recent_changes_.push_back({latest_.number, number, drawn.changed});
+    if (recent_changes_.size() > kRecentFrames) recent_changes_.pop_front();
+  }
+  const bool resized = painted->width != latest_.width || painted->height != latest_.height;
+  latest_ = {number, painted->width, painted->height, nullptr, {}};
+  panel_.new_frame(number, resized);
+  return latest_;
+}
+
+}  // namespace host::serve

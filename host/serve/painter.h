@@ -1,0 +1,117 @@
+// The live panel's picture: kept, and brought up to date by drawing again
+// only the gauges that changed, on the painter's thread while a page is
+// watching, or for a request. What changed with each frame is kept too, so
+// that a page a few frames behind is sent only those parts. Encoded only
+// when asked for. A picture that cannot be drawn leaves the last one shown,
+// with the reason told.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "render/kept_picture.h"
+
+namespace host::serve {
+
+// The largest picture served: each side as for render, and in all an 8K
+// screen's pixels. Past it the page is told why.
+inline constexpr int64_t kMaxServedPixels = int64_t(1) << 25;
+
+// Why a picture of this size is not drawn, or empty when it may be.
+std::string picture_size_refusal(int width, int height);
+
+// The picture as it stands: `number` grows each time its pixels change (it
+// is the panel version it was drawn at). `png` is the whole picture or,
+// with `parts`, only those rectangles of it (picture pixels), one under
+// another in the order given, each as wide as itself.
+struct Frame {
+  uint64_t number = 0;
+  int width = 0, height = 0;
+  std::shared_ptr<const std::string> png;
+  std::vector<PixelRect> parts;
+};
+
+// What the painter draws, and whom it tells.
+class PaintedPanel {
+ public:
+  struct Painted {
+    uint64_t version;  // the panel's, as drawn
+    int width, height;
+    const KeptPicture::Drawn* drawn;
+  };
+  // Draws the panel into `picture` unless it is still at version `drawn`
+  // (then nullopt). Takes the panel's lock; throws why it cannot draw.
+  virtual std::optional<Painted> paint(KeptPicture& picture, std::optional<uint64_t> drawn) = 0;
+  // Why the last picture could not be drawn; empty: it was.
+  virtual void picture_fault(const std::string& why) = 0;
+  // A new frame; `resized` when its size differs from the one before.
+  virtual void new_frame(uint64_t number, bool resized) = 0;
+  virtual bool frame_awaited() = 0;  // a page waits for the next picture
+
+ protected:
+  ~PaintedPanel() = default;
+};
+
+class Painter {
+ public:
+  explicit Painter(PaintedPanel& panel) : panel_(panel) {}
+  ~Painter();
+  Painter(const Painter&) = delete;
+  Painter& operator=(const Painter&) = delete;
+
+  void start();  // the painter's thread
+  void stop();
+  // The panel is at `version` now: drawn soon if a page is watching.
+  void panel_changed(uint64_t version);
+  void page_watching();  // a page waits for the next picture
+
+  // The picture as it stands, whole. With `shown`, the frame a page shows:
+  // no picture at all (png null) while it is still that frame, and with
+  // `parts` only the parts changed since then, where they are clearly smaller.
+  Frame frame(std::optional<uint64_t> shown = std::nullopt, bool parts = false);
+  // The number and size of the picture as last drawn, drawing nothing (png may be null).
+  Frame latest_frame();
+
+ private:
+  void run();
+  Frame bring_up_to_date();
+  Frame refuse_locked(const std::string& why);
+  std::optional<std::vector<PixelRect>> parts_since_locked(uint64_t shown) const;
+  std::shared_ptr<const std::string> encode_parts_locked(const std::vector<PixelRect>& parts) const;
+
+  PaintedPanel& panel_;
+
+  // The picture; taken before the panel's lock, never while holding it.
+  std::mutex picture_mutex_;
+  KeptPicture picture_;
+  std::optional<uint64_t> drawn_version_;  // the panel's version the picture shows
+  Frame latest_;                           // its png is made when first asked for
+  // What changed with each of the latest frames, oldest first: from the
+  // frame before to this one. A page a few frames behind gets the parts that
+  // hold all of it.
+  struct Change {
+    uint64_t from, to;
+    std::vector<PixelRect> parts;
+  };
+  static constexpr size_t kRecentFrames = 32;
+  std::deque<Change> recent_changes_;
+
+  // The painter's thread: it draws while the panel is ahead of what it drew
+  // and a page is watching.
+  std::mutex thread_mutex_;  // may be taken under the panel's lock
+  std::condition_variable wakeup_;
+  uint64_t wanted_ = 0, painted_ = 0;
+  std::chrono::steady_clock::time_point last_asked_;  // the last request for a picture
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace host::serve
