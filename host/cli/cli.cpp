@@ -16,6 +16,7 @@
 #include "util/output_file.h"
 #include "panel/aircraft_folder.h"
 #include "panel/panel_check.h"
+#include "panel/panel_schema.h"
 #include "panel/window_choice.h"
 #ifndef PANELHOST_NO_DRAWING
 #include "render/renderer.h"
@@ -48,14 +49,17 @@ const Option kScale{"--scale", "F", "draw at F times the panel's size (default 1
 const Option kGallery{"--gallery", "",
                       "instead of a panel, every gauge of every module in the\ngauges folder once, labelled MODULE!GAUGE"};
 const Option kPort{"--port", "N", "the port to listen on (default 8080; 0: any free port)", check_whole_number<0, 65535>};
-const Option kWindow{"--window", "N", "the [WindowNN] section to edit, 0 to 63", check_whole_number<0, 63>};
-const Option kEditVCockpit{"--vcockpit", "N", "instead, the [VCockpitNN] section to edit, 0 to 99", check_whole_number<0, 99>};
+// The section numbers panel.cfg allows, as its reader has them.
+const std::string kWindowHelp = "the [WindowNN] section to edit, 0 to " + std::to_string(kLastWindowNumber);
+const std::string kEditVCockpitHelp = "instead, the [VCockpitNN] section to edit, 0 to " + std::to_string(kLastVCockpit);
+const Option kWindow{"--window", "N", kWindowHelp, check_whole_number<0, kLastWindowNumber>};
+const Option kEditVCockpit{"--vcockpit", "N", kEditVCockpitHelp, check_whole_number<0, kLastVCockpit>};
 const Option kDrawWindow{"--window", "N",
                          "draw window N, visible at load or not: NN of [WindowNN] or\nits ident; repeatable (default: the windows visible at load)",
                          check_not_empty};
 const Option kAllWindows{"--all-windows", "", "draw every 2D window, visible at load or not"};
 const Option kDrawVCockpit{"--vcockpit", "N", "draw [VCockpitNN]'s texture at its pixel_size, after the\nwindows (and the screen); repeatable",
-                           check_whole_number<0, 99>};
+                           check_whole_number<0, kLastVCockpit>};
 const Option kBackup{"--backup", "", "keep the file as it was as PANEL.cfg.bak"};
 const Option kScreen{"--screen", "WxH",
                      "lay the windows out as the simulator shows them on a screen\nof W x H pixels (default: side by side at their own size)",
