@@ -14,28 +14,24 @@ void LivePanel::check_version_locked(std::optional<uint64_t> version) {
 
 void LivePanel::show_document_locked() { load_locked(parse_panel_config(editor_->text(), panel_path_), false, false); }
 
-uint64_t LivePanel::edit(const GaugeEdit& edit, std::optional<uint64_t> version) {
+uint64_t LivePanel::change_document(std::optional<uint64_t> version, const std::function<void(DocumentEditor&)>& change) {
   std::lock_guard lock(mutex_);
   check_version_locked(version);
-  editor_->apply(edit);
+  change(*editor_);
   show_document_locked();
   return loaded_at_;
+}
+
+uint64_t LivePanel::edit(const GaugeEdit& edit, std::optional<uint64_t> version) {
+  return change_document(version, [&edit](DocumentEditor& editor) { editor.apply(edit); });
 }
 
 uint64_t LivePanel::undo(std::optional<uint64_t> version) {
-  std::lock_guard lock(mutex_);
-  check_version_locked(version);
-  editor_->undo();
-  show_document_locked();
-  return loaded_at_;
+  return change_document(version, [](DocumentEditor& editor) { editor.undo(); });
 }
 
 uint64_t LivePanel::redo(std::optional<uint64_t> version) {
-  std::lock_guard lock(mutex_);
-  check_version_locked(version);
-  editor_->redo();
-  show_document_locked();
-  return loaded_at_;
+  return change_document(version, [](DocumentEditor& editor) { editor.redo(); });
 }
 
 // The disk is read and written with no panel lock held: the clock and every

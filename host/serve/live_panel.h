@@ -225,6 +225,8 @@ class LivePanel final : private PaintedPanel {
   void watch_loaded_locked(std::vector<WatchedFile> named, bool modules_read, bool aircraft_read,
                            const std::vector<std::string>& modules_before);
   void check_version_locked(std::optional<uint64_t> version);
+  // An edit, undo or redo of the panel version the page looked at, shown at once.
+  uint64_t change_document(std::optional<uint64_t> version, const std::function<void(DocumentEditor&)>& change);
   void show_document_locked();
   void tick_locked();
   void harvest_events_locked();

@@ -15,7 +15,7 @@
 #include "serve/json_text.h"
 #include "serve/live_panel.h"
 #include "serve/panel_server.h"
-#include "serve_client.h"
+#include "served_panel_file.h"
 
 namespace {
 
@@ -40,30 +40,11 @@ constexpr const char* kTrainer =
     "background_color=10,20,30\n"                // 13
     "gauge00=tachometer!engine1, 10, 10, 100\n";  // 14
 
-class ServeSections : public ::testing::Test {
+class ServeSections : public ServedPanelFile {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(testing::TempDir()) / ("serve_sections_" + std::to_string(getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "panel");
-    path_ = (folder_ / "panel" / "panel.cfg").string();
-    std::ofstream(path_, std::ios::binary) << kTrainer;
-    host::serve::LivePanelOptions options;
-    options.watch_period = std::chrono::milliseconds(0);
-    panel_ = std::make_unique<host::serve::LivePanel>(GAUGES_DIR, path_, false, warnings_, options);
-    server_ = std::make_unique<host::serve::PanelServer>(*panel_);
-    port_ = server_->start(0);
-    panel_->start();
-  }
-  void TearDown() override {
-    server_.reset();
-    panel_.reset();
-    fs::remove_all(folder_);
-  }
+  ServeSections() : ServedPanelFile("serve_sections") {}
+  void SetUp() override { serve(kTrainer, std::chrono::milliseconds(0)); }
 
-  serve_client::Answer ask(std::string_view method, std::string_view target) const {
-    return serve_client::ask(port_, method, target);
-  }
   Json get(const std::string& target) const { return Json::parse(ask("GET", target).body); }
   int post(const std::string& target) const { return ask("POST", target).status; }
   // The picture served now, decoded.
@@ -89,17 +70,6 @@ class ServeSections : public ::testing::Test {
     ADD_FAILURE() << "no gauge of line " << line << " in the layout";
     return Json::object();
   }
-  std::string read() const {
-    std::ifstream in(path_, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
-  fs::path folder_;
-  std::string path_;
-  std::ostringstream warnings_;
-  std::unique_ptr<host::serve::LivePanel> panel_;
-  std::unique_ptr<host::serve::PanelServer> server_;
-  int port_ = 0;
 };
 
 TEST_F(ServeSections, ListsEveryWindowAndTextureAndDrawsWhatIsTicked) {

@@ -24,7 +24,7 @@
 #include "serve/json_text.h"
 #include "serve/live_panel.h"
 #include "serve/panel_server.h"
-#include "serve_client.h"
+#include "served_panel_file.h"
 
 namespace {
 
@@ -506,7 +506,7 @@ TEST(ServeReload, AGaugeTakenOffIsKilledOnItsOwnHost) {
 }  // namespace
 
 // A panel file of its own, watched, edited and saved while it runs.
-class ServeEditing : public ::testing::Test {
+class ServeEditing : public ServedPanelFile {
  protected:
   static constexpr const char* kPanel =
       "// trainer panel, placed by hand\r\n"
@@ -520,45 +520,10 @@ class ServeEditing : public ::testing::Test {
       "gauge00=tachometer!engine1, 10, 10, 150   // the big one\r\n"
       "gauge01=switchbank!battery,200,20,40,60\r\n";
 
-  void SetUp() override {
-    folder_ = std::filesystem::path(testing::TempDir()) / ("serve_editing_" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_ / "panel");
-    path_ = (folder_ / "panel" / "panel.cfg").string();
-    start(kPanel);
-  }
-  // Serves `text` as the panel file, anew.
-  void start(const std::string& text) {
-    server_.reset();
-    panel_.reset();
-    write(text);
-    std::ostringstream warnings;
-    host::serve::LivePanelOptions options;
-    options.watch_period = std::chrono::milliseconds(50);
-    panel_ = std::make_unique<host::serve::LivePanel>(GAUGES_DIR, path_, false, warnings, options);
-    server_ = std::make_unique<host::serve::PanelServer>(*panel_);
-    port_ = server_->start(0);
-    panel_->start();
-  }
-  void TearDown() override {
-    server_.reset();
-    panel_.reset();
-    std::filesystem::remove_all(folder_);
-  }
+  ServeEditing() : ServedPanelFile("serve_editing") {}
+  void SetUp() override { start(kPanel); }
+  void start(const std::string& text) { serve(text, std::chrono::milliseconds(50)); }
 
-  void write(const std::string& text) const {
-    // Written beside and renamed over, as editors do, so the panel never reads half a file.
-    const std::string temporary = path_ + ".writing";
-    std::ofstream(temporary, std::ios::binary) << text;
-    std::filesystem::rename(temporary, path_);
-  }
-  std::string read(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  serve_client::Answer ask(std::string_view method, std::string_view target) const {
-    return serve_client::ask(port_, method, target);
-  }
   // Waits up to three seconds for the answer at `target` to contain `text`.
   bool shows(const std::string& target, const std::string& text) const {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -577,12 +542,6 @@ class ServeEditing : public ::testing::Test {
   double token(uint32_t id) const {
     return panel_->with_session([id](host::Session& s) { return s.host().tokens().get(id); });
   }
-
-  std::filesystem::path folder_;
-  std::string path_;
-  std::unique_ptr<host::serve::LivePanel> panel_;
-  std::unique_ptr<host::serve::PanelServer> server_;
-  int port_ = 0;
 };
 
 TEST_F(ServeEditing, AChangedFileIsShownWithinSecondsAndTheAircraftRunsOn) {
