@@ -56,7 +56,10 @@ class ServeRecording : public ::testing::Test {
     const uint64_t until = panel_->ticks() + uint64_t(count);
     while (panel_->ticks() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  // In this process, with the live panel's clock stopped: module code and
+  // the host it calls back are one thread's at a time.
   host::script::RunSummary replay(const std::string& path, std::string& errors) {
+    panel_->stop();
     std::ostringstream out, err;
     host::script::RunSummary summary = host::script::run_scripts({path}, {}, out, err);
     errors = err.str();
