@@ -138,8 +138,8 @@ void LoadedFiles::panel_seen(const FileStamp& stamp) {
   panel_read_stamp_.reset();
 }
 
-void LoadedFiles::loaded(std::vector<WatchedFile> named, const std::vector<WatchedFile>& found, bool modules_read,
-                         bool aircraft_read, const std::vector<std::string>& modules_before) {
+void LoadedFiles::loaded(std::vector<WatchedFile> named, const std::vector<std::pair<FileKind, std::string>>& found,
+                         bool modules_read, bool aircraft_read, const std::vector<std::string>& modules_before) {
   const auto earlier = [this](const WatchedFile& file) -> const WatchedFile* {
     for (const WatchedFile& old : files_) {
       if (old.kind == file.kind && old.path == file.path && old.name == file.name) return &old;
@@ -162,9 +162,9 @@ void LoadedFiles::loaded(std::vector<WatchedFile> named, const std::vector<Watch
       file.seen_path = old->seen_path;
     }
   }
-  for (const WatchedFile& file : found) {
-    if (std::none_of(named.begin(), named.end(), [&](const WatchedFile& n) { return n.path == file.path; })) {
-      named.push_back(file);
+  for (const auto& [kind, path] : found) {
+    if (std::none_of(named.begin(), named.end(), [&](const WatchedFile& n) { return n.path == path; })) {
+      named.push_back(watch_file(kind, path));
     }
   }
   panel_read_stamp_.reset();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "panel/panel_config.h"
@@ -92,10 +93,11 @@ class LoadedFiles {
   void panel_seen(const FileStamp& stamp);
   // After a load: the files `named` (stamped before the load read them), and
   // those the load `found` besides (a window's night picture, a module under
-  // another name). A file this load did not read keeps the stamp of the read
-  // it was last made from, so a change not yet loaded still shows.
-  void loaded(std::vector<WatchedFile> named, const std::vector<WatchedFile>& found, bool modules_read,
-              bool aircraft_read, const std::vector<std::string>& modules_before);
+  // another name), stamped here unless named. A file this load did not read
+  // keeps the stamp of the read it was last made from, so a change not yet
+  // loaded still shows.
+  void loaded(std::vector<WatchedFile> named, const std::vector<std::pair<FileKind, std::string>>& found,
+              bool modules_read, bool aircraft_read, const std::vector<std::string>& modules_before);
 
  private:
   std::vector<WatchedFile> files_;

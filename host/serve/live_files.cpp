@@ -15,12 +15,12 @@ namespace host::serve {
 // picture, a module under another name.
 void LivePanel::watch_loaded_locked(std::vector<WatchedFile> named, bool modules_read, bool aircraft_read,
                                     const std::vector<std::string>& modules_before) {
-  std::vector<WatchedFile> found;
+  std::vector<std::pair<FileKind, std::string>> found;
   for (size_t i = 0; session_.panel() && i < session_.panel()->windows.size(); ++i) {
     const auto& background = session_.window_shape(i).background;
-    if (background && !background->night.empty()) found.push_back(watch_file(FileKind::Background, background->night));
+    if (background && !background->night.empty()) found.emplace_back(FileKind::Background, background->night);
   }
-  for (const std::string& path : session_.host().module_paths()) found.push_back(watch_file(FileKind::Module, path));
+  for (const std::string& path : session_.host().module_paths()) found.emplace_back(FileKind::Module, path);
   files_.loaded(std::move(named), found, modules_read, aircraft_read, modules_before);
 }
 

@@ -62,11 +62,6 @@ void LivePanel::stop() {
   waiters_.stop();
 }
 
-uint64_t LivePanel::version() {
-  std::lock_guard lock(mutex_);
-  return version_;
-}
-
 void LivePanel::changed_locked() {
   ++version_;
   painter_.panel_changed(version_);

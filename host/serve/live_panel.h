@@ -130,13 +130,6 @@ class LivePanel final : private PaintedPanel {
   void start();
   void stop();
 
-  // The panel's version: one more with every change a page may see (an
-  // update, a pointer action, a load or edit, the lighting, the outlines, a
-  // window shown or hidden, an event, a fault). The picture's frame number,
-  // the state answer and the loaded panel each carry the version of their
-  // own last change.
-  uint64_t version();
-
   // The picture as it stands, whole. With `shown`, the frame a page shows:
   // no picture at all (png null) while it is still that frame, and with
   // `parts` only the parts changed since then, where they are clearly smaller.
@@ -258,7 +251,12 @@ class LivePanel final : private PaintedPanel {
   std::array<std::string, 4> faults_;  // by Part
   bool night_;
   bool outline_mouse_ = false;
-  uint64_t version_ = 1;    // see version()
+  // The panel's version: one more with every change a page may see (an
+  // update, a pointer action, a load or edit, the lighting, the outlines, a
+  // window shown or hidden, an event, a fault). The picture's frame number,
+  // the state answer and the loaded panel each carry the version of their
+  // own last change.
+  uint64_t version_ = 1;
   uint64_t loaded_at_ = 0;  // the version the panel was last loaded at
   uint64_t ticks_ = 0;
   uint64_t event_serial_ = 0;
