@@ -50,7 +50,7 @@ constexpr Parameter kPoint[] = {{"x", Kind::Number, true, -kFarthest, kFarthest}
                                 {"y", Kind::Number, true, -kFarthest, kFarthest}};
 constexpr Parameter kClick[] = {kPoint[0], kPoint[1], {"button", Kind::Choice, false, 0, 0, "left|right"}};
 constexpr Parameter kOn[] = {{"on", Kind::Flag, true}};
-constexpr Parameter kWindow[] = {{"index", Kind::Whole, false, 0, 99},
+constexpr Parameter kWindow[] = {{"index", Kind::Whole, false, 0, kLastWindowNumber},
                                  {"vcockpit", Kind::Whole, false, 0, kLastVCockpit},
                                  {"visible", Kind::Flag, true}};
 constexpr Parameter kStateAfter[] = {{"after", Kind::Whole, false, 0, kLastCount}};
