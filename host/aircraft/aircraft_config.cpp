@@ -163,11 +163,4 @@ AircraftSpec read_aircraft_config(const std::string& path, std::vector<PanelWarn
   }
 }
 
-std::string aircraft_config_beside(const std::string& panel_path) {
-  namespace fs = std::filesystem;
-  const fs::path folder = fs::path(panel_path).parent_path();
-  const fs::path parent = folder.empty() ? fs::path("..") : folder / "..";
-  return find_as_windows_does(parent.string(), "aircraft.cfg").value_or("");
-}
-
 }  // namespace host

@@ -46,8 +46,4 @@ AircraftSpec read_aircraft_config(const std::string& path, std::vector<PanelWarn
 AircraftSpec parse_aircraft_config(std::string_view text, const std::string& path_for_messages,
                                    std::vector<PanelWarning>& warnings);
 
-// The aircraft.cfg an author ships with the panel file at `panel_path`: in
-// the parent of the panel's folder (any case), or "" when there is none.
-std::string aircraft_config_beside(const std::string& panel_path);
-
 }  // namespace host

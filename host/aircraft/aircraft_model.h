@@ -12,8 +12,8 @@
 
 #include "aircraft/aircraft_config.h"
 #include "aircraft/aircraft_variables.h"
-#include "runtime/panel_host.h"
-#include "runtime/variables.h"
+#include "variables/simulation.h"
+#include "variables/variables.h"
 
 namespace host {
 

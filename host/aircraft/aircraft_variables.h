@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "aircraft/calculator.h"
-#include "runtime/named_variables.h"
-#include "runtime/panel_host.h"
-#include "runtime/recent_names.h"
+#include "variables/named_variables.h"
+#include "variables/simulation.h"
+#include "util/recent_names.h"
 
 namespace host {
 

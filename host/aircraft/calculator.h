@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/recent_names.h"
+#include "util/recent_names.h"
 
 namespace host {
 

@@ -16,6 +16,7 @@
 #include "util/output_file.h"
 #include "panel/aircraft_folder.h"
 #include "panel/panel_check.h"
+#include "runtime/layout_check.h"
 #include "panel/panel_schema.h"
 #include "panel/window_choice.h"
 #ifndef PANELHOST_NO_DRAWING

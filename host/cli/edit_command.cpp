@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "panel/aircraft_folder.h"
-#include "panel/panel_check.h"
+#include "runtime/layout_check.h"
 #include "panel/panel_writer.h"
 #include "runtime/session.h"
 

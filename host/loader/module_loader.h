@@ -14,7 +14,7 @@
 #include "loader/pe_loader.h"
 #include "loader/sealed_copy.h"
 #include "modfile/resource.h"
-#include "runtime/recent_names.h"
+#include "util/recent_names.h"
 
 namespace host {
 

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <map>
 
-#include "aircraft/aircraft_config.h"
 #include "util/file_reading.h"
 #include "panel/cfg_text.h"
 #include "panel/panel_config.h"
@@ -107,6 +106,13 @@ std::string same_file_key(const std::string& path) {
 }
 
 }  // namespace
+
+std::string aircraft_config_beside(const std::string& panel_path) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(panel_path).parent_path();
+  const fs::path parent = folder.empty() ? fs::path("..") : folder / "..";
+  return find_as_windows_does(parent.string(), "aircraft.cfg").value_or("");
+}
 
 std::string show_chain(const std::vector<std::string>& chain) {
   std::string text;

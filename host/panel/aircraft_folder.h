@@ -32,6 +32,10 @@ struct PanelSource {
 // chain when no panel answers.
 PanelSource find_panel(const PanelRequest& request);
 
+// The aircraft.cfg an author ships with the panel file at `panel_path`: in
+// the parent of the panel's folder (any case), or "" when there is none.
+std::string aircraft_config_beside(const std::string& panel_path);
+
 // "a -> b -> c"
 std::string show_chain(const std::vector<std::string>& chain);
 

@@ -12,9 +12,10 @@
 
 #include "runtime/calibration.h"
 #include "loader/module_loader.h"
-#include "runtime/named_variables.h"
+#include "variables/named_variables.h"
 #include "util/printable.h"
-#include "runtime/variables.h"
+#include "variables/simulation.h"
+#include "variables/variables.h"
 
 namespace host {
 
@@ -100,22 +101,6 @@ struct FrameCall {
   ELEMENT_HEADER* root;
   std::optional<uint32_t> argument;
   int32_t result;
-};
-
-// Answers calculator reads; the aircraft model stands behind it.
-class ExpressionEvaluator {
- public:
-  virtual ~ExpressionEvaluator() = default;
-  virtual std::optional<double> evaluate(std::string_view expression, TextAt text) = 0;
-};
-
-// The simulated aircraft behind the panel: it acts on key events and advances
-// once at the start of every panel update.
-class Simulation {
- public:
-  virtual ~Simulation() = default;
-  virtual void on_key_event(const KeyEvent& event) = 0;
-  virtual void on_tick() = 0;
 };
 
 class PanelHost {

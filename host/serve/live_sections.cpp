@@ -3,8 +3,9 @@
 // when nothing is visible at load), the aircraft behind it, and what check
 // finds in it after every load.
 #include "aircraft/aircraft_config.h"
+#include "panel/aircraft_folder.h"
 #include "live_panel.h"
-#include "panel/panel_check.h"
+#include "runtime/layout_check.h"
 #include "panel/window_choice.h"
 
 namespace host::serve {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/variables.h"
+#include "variables/variables.h"
 
 namespace host {
 class PanelHost;

@@ -15,9 +15,9 @@
 #include "aircraft/aircraft_variables.h"
 #include "aircraft/calculator.h"
 #include "modfile/module_file.h"
-#include "runtime/named_variables.h"
+#include "variables/named_variables.h"
 #include "runtime/panel_host.h"
-#include "runtime/recent_names.h"
+#include "util/recent_names.h"
 #include "scratch_folder.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "runtime/variables.h"
+#include "variables/variables.h"
 
 #include <cmath>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runtime/recent_names.h"
+#include "util/recent_names.h"
 
 namespace host {
 

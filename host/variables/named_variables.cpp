@@ -1,4 +1,4 @@
-#include "runtime/named_variables.h"
+#include "variables/named_variables.h"
 
 namespace host {
 
