@@ -68,7 +68,7 @@ constexpr Tank kTanks[kTankCount] = {
     {"CENTER", -1},   {"CENTER2", -1},   {"CENTER3", -1}, {"EXTERNAL1", -1}, {"EXTERNAL2", -1},
 };
 constexpr uint32_t kBatteryToken = 364;  // the master battery switch's state
-constexpr int kFeedOrder[] = {4, 2, 0, 5, 3, 1};  // tip, aux, main: left then right
+constexpr int kFeedOrder[2][3] = {{4, 2, 0}, {5, 3, 1}};  // each side's tip, aux, then main
 
 std::string tank_variable(const Tank& tank, const char* what) { return std::string("FUEL TANK ") + tank.name + " " + what; }
 
@@ -257,20 +257,30 @@ void AircraftModel::run_engine(int e) {
 
 double AircraftModel::burn(int engine, double gallons) {
   // Selector 0 off, 1 both sides, 2 left, 3 right.
-  const uint32_t selector = to_token_integer(tokens_.get(kEngineTokens[engine].fuel_selector));
-  if (selector == 0 || selector > 3) return 0;
+  switch (to_token_integer(tokens_.get(kEngineTokens[engine].fuel_selector))) {
+    case 1: {
+      // Both sides give half; a side that runs dry leaves the rest to the other.
+      const double left = draw_from_side(0, gallons / 2);
+      const double right = draw_from_side(1, gallons - left);
+      return left + right + draw_from_side(0, gallons - left - right);
+    }
+    case 2: return draw_from_side(0, gallons);
+    case 3: return draw_from_side(1, gallons);
+    default: return 0;
+  }
+}
+
+double AircraftModel::draw_from_side(int side, double gallons) {
   double supplied = 0;
-  for (int index : kFeedOrder) {
-    const Tank& tank = kTanks[index];
+  for (int index : kFeedOrder[side]) {
+    if (!(supplied < gallons)) break;
     if (!spec_.tanks[size_t(index)].fitted) continue;
-    if ((selector == 2 && tank.side != 0) || (selector == 3 && tank.side != 1)) continue;
     AircraftVariables::Kept& quantity_left = tanks_[size_t(index)].quantity;
     const double quantity = quantity_left.get();
     if (!(quantity > 0)) continue;
     const double taken = std::min(quantity, gallons - supplied);
     quantity_left.set(quantity - taken);
     supplied += taken;
-    if (supplied >= gallons) break;
   }
   return supplied;
 }

@@ -61,6 +61,7 @@ class AircraftModel : public Simulation {
   void set_magnetos(int engine, int position);
   void run_engine(int engine);
   double burn(int engine, double gallons);  // what the selected tanks could give
+  double draw_from_side(int side, double gallons);  // 0 left, 1 right: what its tanks could give
   void update_fuel_totals();
   void load_fuel();
   void stop_engine(int engine, double ambient_manifold_pressure);

@@ -44,7 +44,7 @@ const Option kNight{"--night", "", "panel lighting conditions of night: only lit
 const Option kOut{"--out", "FILE.png", "where to write the picture (default: panel.png)", check_picture_path};
 const Option kTicks{"--ticks", "N", "panel updates before drawing, to let needles settle (default 60)",
                     check_whole_number<0, 1000000>};
-const Option kLive{"--live", "SECONDS", "run the built-in aircraft live this long first", check_number<0.0, 36000.0>};
+const Option kLive{"--live", "SECONDS", "run the built-in aircraft on this long after it has settled at rest", check_number<0.0, 36000.0>};
 const Option kOutlineMouse{"--outline-mouse", "", "outline every click box (cyan) and tooltip region (yellow)"};
 const Option kScale{"--scale", "F", "draw at F times the panel's size (default 1)", check_number<0.05, 8.0>};
 const Option kGallery{"--gallery", "",
@@ -202,10 +202,9 @@ int render(const Arguments& a, std::ostream& out, std::ostream& err) {
       choice = choose_windows(*session.panel(), window_request(a));
       if (!choice.note.empty()) err << "panelhost render: " << choice.note << "\n";
     }
-    if (const double live = a.number("--live", 0); live > 0) {
-      session.aircraft().go_live();
-      session.host().tick(int(live / AircraftModel::kTickSeconds));
-    }
+    // As the simulator shows a panel on loading, and as serve shows it.
+    session.settle_at_rest();
+    if (const double live = a.number("--live", 0); live > 0) session.host().tick(int(live / AircraftModel::kTickSeconds));
     session.host().tick(int(a.number("--ticks", 60)));
     // After the updates, which may have opened or closed a window.
     if (!a.has("--gallery")) session.show_only(choice.windows, choice.vcockpits);

@@ -183,4 +183,14 @@ void Session::toggle_window(uint32_t ident) {
   }
 }
 
+int Session::settle_at_rest() {
+  aircraft_.go_live();
+  for (int ticks = 1; ticks <= kMostSettlingTicks; ++ticks) {
+    const uint64_t before = host_.look_changes();
+    host_.tick();
+    if (host_.look_changes() == before) return ticks;
+  }
+  return kMostSettlingTicks;
+}
+
 }  // namespace host

@@ -95,6 +95,12 @@ class Session {
   // Key event 66506 with a window's ident shows or hides that window.
   void toggle_window(uint32_t ident);
 
+  // The aircraft as the simulator shows a panel on loading: live, cold and
+  // dark, updated until no gauge's look changes any more (at most
+  // kMostSettlingTicks). Returns the updates it took.
+  static constexpr int kMostSettlingTicks = 18 * 60;
+  int settle_at_rest();
+
  private:
   void warn(const PanelWarning& warning, bool strict, std::ostream& out);
   void place_gauges(const PanelConfig& config, bool strict, std::ostream& out);

@@ -28,7 +28,7 @@ LivePanel::LivePanel(const std::string& gauges_dir, const std::string& panel_pat
   loaded_at_ = version_;
   status_.warnings = session_.warnings();
   watch_loaded_locked(std::move(named), true, true, {});
-  session_.aircraft().go_live();
+  session_.settle_at_rest();  // as render shows it
   tick_locked();
   waiters_.changed(Watch::State, version_);
 }

@@ -152,4 +152,48 @@ TEST(AircraftEvents, EachEventTheAircraftKnowsIsDescribed) {
   for (const Case& c : cases) EXPECT_EQ(host::AircraftModel::describe(c.event), c.what) << c.event.id;
 }
 
+// Engine 2 alone, running on the selector position given, for a minute: what
+// each side's tanks gave. The built-in aircraft's sides hold the same fuel.
+struct SideDrain {
+  double left, right;
+};
+SideDrain drain_with_engine_2(AircraftFixture& f, uint32_t selector_event, bool right_side_dry = false) {
+  f.model.go_live();
+  f.send(66241);  // master battery
+  f.send(65936);  // engine 2 magnetos both
+  f.send(selector_event);
+  if (right_side_dry) {
+    for (const char* tank : {"RIGHT MAIN", "RIGHT AUX", "RIGHT TIP"})
+      f.variables.set(std::string("FUEL TANK ") + tank + " QUANTITY", "gallons", 0);
+  }
+  for (int i = 0; i < 3 * 18 && !f.model.running(1); ++i) {
+    f.send(66129);  // engine 2 starter, held
+    f.model.on_tick();
+  }
+  EXPECT_TRUE(f.model.running(1));
+  const auto side = [&](const char* which) { return f.variables.get(std::string("FUEL ") + which + " QUANTITY", "gallons").value(); };
+  const double left = side("LEFT"), right = side("RIGHT");
+  for (int i = 0; i < 60 * 18; ++i) f.model.on_tick();
+  EXPECT_TRUE(f.model.running(1));
+  return {left - side("LEFT"), right - side("RIGHT")};
+}
+
+TEST_F(AircraftFixture, BothSidesFeedAlikeAndEitherSideAlone) {
+  const SideDrain both = drain_with_engine_2(*this, 66517);
+  EXPECT_GT(both.left, 0.1);
+  EXPECT_NEAR(both.left, both.right, 1e-9) << "both sides alike";
+}
+
+TEST_F(AircraftFixture, LeftFeedsFromTheLeftOnly) {
+  const SideDrain left = drain_with_engine_2(*this, 66518);
+  EXPECT_GT(left.left, 0.1);
+  EXPECT_EQ(left.right, 0);
+}
+
+TEST_F(AircraftFixture, WhenOneSideRunsDryTheOtherGivesTheRest) {
+  const SideDrain dry = drain_with_engine_2(*this, 66517, true);
+  EXPECT_GT(dry.left, 0.1);
+  EXPECT_EQ(dry.right, 0);
+}
+
 }  // namespace

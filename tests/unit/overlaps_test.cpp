@@ -17,13 +17,16 @@ using Pairs = std::vector<std::pair<size_t, size_t>>;
 
 Pairs all_pairs(const std::vector<UnitRect>& rects) {
   Pairs pairs;
+  const auto counts = [](const UnitRect& r) {
+    return std::isfinite(r.x + r.y + r.width + r.height) && r.width > 0 && r.height > 0;
+  };
   const auto meet = [](const UnitRect& a, const UnitRect& b) {
     return std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x) > 0 &&
            std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y) > 0;
   };
   for (size_t i = 0; i < rects.size(); ++i) {
     for (size_t j = i + 1; j < rects.size(); ++j) {
-      if (rects[i].width > 0 && rects[i].height > 0 && rects[j].width > 0 && rects[j].height > 0 && meet(rects[i], rects[j]))
+      if (counts(rects[i]) && counts(rects[j]) && meet(rects[i], rects[j]))
         pairs.emplace_back(i, j);
     }
   }
