@@ -164,6 +164,11 @@ uint64_t LivePanel::ticks() {
   return ticks_;
 }
 
+void LivePanel::run_updates(int count) {
+  std::lock_guard lock(mutex_);
+  for (int i = 0; i < count; ++i) tick_locked();
+}
+
 std::vector<LoggedEvent> LivePanel::recent_events() {
   std::lock_guard lock(mutex_);
   return {events_.begin(), events_.end()};
