@@ -681,7 +681,9 @@ constexpr size_t kAny = 1 << 20;
 
 std::span<const Command> Runner::commands() {
   static const Command kCommands[] = {
-      {"gauges", "gauges DIR", "where modules are looked up as MODULE.gau (relative to the script)", 2, 2, 0, &Runner::gauges_command},
+      {"gauges", "gauges DIR",
+       "where modules are looked up as MODULE.gau (relative to the script) when run is given no --gauges: the command line wins",
+       2, 2, 0, &Runner::gauges_command},
       {"panel", "panel PATH", "load a panel.cfg, a panel folder or an aircraft folder; every gauge it places gets a handle", 2, 2, 0, &Runner::panel_command},
       {"place", "place MODULE!GAUGE [as NAME]", "create one gauge", 2, 4, 1, &Runner::place_command},
       {"aircraft static", "aircraft static [FILE]",

@@ -200,7 +200,9 @@ TEST_F(ScriptFolder, TheCommandLinesGaugesWin) {
     SCOPED_TRACE(c.name);
     const Outcome outcome = run("gauges.panel", script, c.extra);
     EXPECT_EQ(outcome.status, c.status) << outcome.err;
-    if (c.status == 2) EXPECT_NE(outcome.err.find("gauges.panel:3: "), std::string::npos) << outcome.err;
+    if (c.status == 2) {
+      EXPECT_NE(outcome.err.find("gauges.panel:3: "), std::string::npos) << outcome.err;
+    }
   }
 }
 

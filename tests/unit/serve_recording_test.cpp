@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -71,8 +72,10 @@ class ServeRecording : public ::testing::Test {
   host::script::RunSummary replay(const std::string& path, std::string& errors) {
     panel_->stop();
     std::ostringstream out, err;
-    host::script::RunSummary summary =
-        host::script::run_scripts({path}, {.gauges_dir = GAUGES_DIR, .gauges_given = true}, out, err);
+    host::script::RunOptions options;
+    options.gauges_dir = GAUGES_DIR;
+    options.gauges_given = true;
+    host::script::RunSummary summary = host::script::run_scripts({path}, options, out, err);
     errors = err.str();
     return summary;
   }
@@ -343,8 +346,8 @@ class SteppedRecording : public ::testing::Test {
   std::unique_ptr<host::serve::LivePanel> panel_;
 };
 
-// The starter's button (crankpanel!starters, engine 1) with the battery on
-// and both magnetos on: a held press cranks the engine.
+// The ignition key turned to start (ignitionkeys!engine1) with the battery
+// on and both magnetos on: a held press cranks the engine.
 constexpr double kStarterX = 40, kStarterY = 40;
 
 TEST_F(SteppedRecording, AHoverDuringAHeldPressComesAfterTheHold) {
@@ -353,7 +356,7 @@ TEST_F(SteppedRecording, AHoverDuringAHeldPressComesAfterTheHold) {
   ASSERT_TRUE(click("ignitionkeys!engine1", 60, 130).answered);
   panel_->run_updates(2);
   ASSERT_TRUE(panel_->start_recording());
-  ASSERT_TRUE(press("crankpanel!starters", kStarterX, kStarterY).answered);
+  ASSERT_TRUE(press("ignitionkeys!engine1", kStarterX, kStarterY).answered);
   panel_->run_updates(30);
   // The tachometer's tooltip says the engine's speed: at the hover, the
   // speed of 30 updates of cranking, not of none.
@@ -362,22 +365,24 @@ TEST_F(SteppedRecording, AHoverDuringAHeldPressComesAfterTheHold) {
   panel_->release();
   panel_->run_updates(3);
   const host::serve::RecordedScript recorded = stop_and_replay();
-  const size_t hold = recorded.text.find("\nhold crankpanel!starters "), hovered = recorded.text.find("\nhover tachometer!engine1 ");
+  const size_t hold = recorded.text.find("\nhold ignitionkeys!engine1 "), hovered = recorded.text.find("\nhover tachometer!engine1 ");
   ASSERT_NE(hold, std::string::npos) << recorded.text;
   ASSERT_NE(hovered, std::string::npos) << recorded.text;
   EXPECT_LT(hold, hovered) << recorded.text;
 }
 
 TEST_F(SteppedRecording, AClickDuringAHeldPressLetsGoOfIt) {
+  ASSERT_TRUE(panel_->set_window_visible(1, true));  // the avionics switch
   ASSERT_TRUE(click("switchbank!battery", 20, 45).answered);
   ASSERT_TRUE(click("ignitionkeys!engine1", 20, 130).answered);
   ASSERT_TRUE(click("ignitionkeys!engine1", 60, 130).answered);
   ASSERT_TRUE(panel_->start_recording());
-  ASSERT_TRUE(press("crankpanel!starters", kStarterX, kStarterY).answered);
+  ASSERT_TRUE(press("ignitionkeys!engine1", kStarterX, kStarterY).answered);
   panel_->run_updates(20);
-  ASSERT_TRUE(click("tankvalve!engine1", 40, 40, true).answered);  // the right button, with the left still down
+  // A click through the page's API while the button is down: the press ends there, as the script's hold does.
+  ASSERT_TRUE(click("switchbank!avionics", 20, 45).answered);
   panel_->run_updates(40);
-  EXPECT_FALSE(panel_->renew_press());  // the press ended with the click, as the script's hold does
+  EXPECT_FALSE(panel_->renew_press());
   panel_->release();
   stop_and_replay();
 }
@@ -386,9 +391,13 @@ TEST_F(SteppedRecording, AClickShowsWithTheNextUpdateRecordingOrNot) {
   for (const bool recorded_from_start : {false, true}) {
     SCOPED_TRACE(recorded_from_start ? "clicked while recording" : "clicked before Record");
     SetUp();
-    if (recorded_from_start) ASSERT_TRUE(panel_->start_recording());
+    if (recorded_from_start) {
+      ASSERT_TRUE(panel_->start_recording());
+    }
     ASSERT_TRUE(click("switchbank!battery", 20, 45).answered);
-    if (!recorded_from_start) ASSERT_TRUE(panel_->start_recording());
+    if (!recorded_from_start) {
+      ASSERT_TRUE(panel_->start_recording());
+    }
     // No update since the click: the switch's icon has not moved yet, live or replayed.
     stop_and_replay();
   }
@@ -481,7 +490,9 @@ TEST_F(SteppedRecording, ARecordingTravelsWithItsAircraft) {
     ASSERT_TRUE(panel_->start_recording());
     for (const host::serve::GaugeInfo& g : panel_->gauges()) {
       // The trainer's main window is drawn smaller than its units: the switch's middle.
-      if (g.name == "switchbank!battery") EXPECT_TRUE(panel_->click(g.rect.x + g.rect.width / 2, g.rect.y + g.rect.height / 2, false).answered);
+      if (g.name == "switchbank!battery") {
+        EXPECT_TRUE(panel_->click(g.rect.x + g.rect.width / 2, g.rect.y + g.rect.height / 2, false).answered);
+      }
     }
     panel_->run_updates(4);
     const std::optional<host::serve::RecordedScript> recorded = panel_->stop_recording();
@@ -544,7 +555,9 @@ TEST(SessionRecorderBounds, KeepsNoMoreThanItsLimitRecordingOrNot) {
     EXPECT_EQ(script.find("# what the panel showed at Stop") != std::string::npos, c.checks) << script;
     std::istringstream lines(script);
     for (std::string line; std::getline(lines, line);) {
-      if (line.starts_with("expect events")) EXPECT_LE(host::script::split_words(line).size(), 2 + limits.events_per_line) << line;
+      if (line.starts_with("expect events")) {
+        EXPECT_LE(host::script::split_words(line).size(), 2 + limits.events_per_line) << line;
+      }
     }
   }
 }
@@ -600,6 +613,8 @@ TEST(RecordingProperty, RandomSessionsReplayToWhatTheyRecorded) {
   const uint64_t sessions = number_from_environment("PANELHOST_RECORDING_SESSIONS").value_or(200);
   std::cout << "random sessions from seed " << first_seed << "\n";
   Kite kite;
+  // How many scripts held each kind of line: a run that exercised nothing would show here.
+  std::map<std::string, int> kinds;
   for (uint64_t n = 0; n < sessions; ++n) {
     const uint64_t seed = first_seed + n;
     std::mt19937_64 random(seed);
@@ -659,6 +674,9 @@ TEST(RecordingProperty, RandomSessionsReplayToWhatTheyRecorded) {
     const std::string live_events = live_event_runs(panel);
     const Replayed replayed = replay_script(recorded->path);
     fs::remove(recorded->path);
+    for (const char* kind : {"\nclick ", "\nrclick ", "\nhold ", "\nhover ", "\nhide window", "\nexpect events "}) {
+      kinds[kind + 1] += recorded->text.find(kind) != std::string::npos;
+    }
     const bool same = !replayed.summary.error && replayed.summary.failed == 0 && replayed.state == live && replayed.events == live_events;
     if (!same) {
       ADD_FAILURE() << "seed " << seed << " (PANELHOST_RECORDING_SEED=" << seed << " PANELHOST_RECORDING_SESSIONS=1)\n"
@@ -667,6 +685,9 @@ TEST(RecordingProperty, RandomSessionsReplayToWhatTheyRecorded) {
       return;
     }
   }
+  std::cout << sessions << " sessions replayed; scripts with";
+  for (const auto& [kind, count] : kinds) std::cout << " " << kind << count;
+  std::cout << "\n";
 }
 
 }  // namespace
