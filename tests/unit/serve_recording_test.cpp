@@ -686,7 +686,7 @@ TEST(RecordingProperty, RandomSessionsReplayToWhatTheyRecorded) {
     }
   }
   std::cout << sessions << " sessions replayed; scripts with";
-  for (const auto& [kind, count] : kinds) std::cout << " " << kind << count;
+  for (const auto& [kind, count] : kinds) std::cout << " \"" << kind << "\" " << count;
   std::cout << "\n";
 }
 
