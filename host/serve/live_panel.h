@@ -265,6 +265,11 @@ class LivePanel final : private PaintedPanel {
   uint64_t version_ = 1;
   uint64_t loaded_at_ = 0;  // the version the panel was last loaded at
   uint64_t ticks_ = 0;
+  // Updates run at once for a click, ahead of the clock: its next beats are
+  // skipped for them, so the panel keeps 18 updates a second. A few at most,
+  // so that clicking fast cannot run the aircraft ahead of time.
+  static constexpr int kMostUpdatesAhead = 3;
+  int updates_ahead_ = 0;
   uint64_t event_serial_ = 0;
   std::deque<LoggedEvent> events_;
   std::shared_ptr<const LayoutSnapshot> layout_;  // as of layout_key_: the load and the windows shown

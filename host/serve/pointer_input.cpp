@@ -13,12 +13,12 @@ const LaidOutGauge* PointerInput::gauge_at(const PanelLayout& layout, double x, 
   return hit;
 }
 
-// The clicked gauge is drawn again with the next picture: a click callback
-// may change what it shows. It is not updated out of turn: a script's click
-// waits for the next update, and so does the live panel's, recording or not,
-// or a replay would not follow. Many clicks with no picture in between are
-// one rectangle.
+// The clicked gauge is drawn again with the next picture. It is never updated
+// on its own, out of turn: a script cannot say that, so a replay would not
+// follow; the panel's next update comes at once instead. Many clicks with no
+// picture in between are one rectangle.
 void PointerInput::answered(const LaidOutGauge& hit) {
+  update_wanted_ = true;
   LayoutRect all = hit.rect;
   if (changed_since_drawn_.size() >= Damage::kMostRects) {
     for (const LayoutRect& r : changed_since_drawn_) {

@@ -2,8 +2,8 @@
 // renews them, and hovers, each given to the gauge under it and recorded as
 // the host applied it. Called with the panel's lock held.
 //
-// Each action is one a script can say: a click or a hover reaches the gauge
-// and shows with the next update, as a script's does; a click lets go of a
+// Each action is one a script can say: a click reaches the gauge and shows
+// with the next update, as a script's does (take_update_wanted()); a click lets go of a
 // press held (a script's hold ends before its next line); a hover while a
 // press is held waits for the release (a script's hold takes no other line).
 #pragma once
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/panel_layout.h"
@@ -52,6 +53,10 @@ class PointerInput {
   // click itself may change what a gauge shows, with no update to record it.
   const std::vector<LayoutRect>& changed_since_drawn() const { return changed_since_drawn_; }
   void drawn() { changed_since_drawn_.clear(); }
+  // A click box took the last click or press: the panel runs its next update
+  // now rather than at the next beat of its clock, so that the switch shows
+  // at once and a script, clicking and then ticking, does the same.
+  bool take_update_wanted() { return std::exchange(update_wanted_, false); }
 
  private:
   const LaidOutGauge* gauge_at(const PanelLayout& layout, double x, double y, PointerResult& result);
@@ -69,6 +74,7 @@ class PointerInput {
     int x, y;
   };
   std::optional<Hover> hover_after_release_;
+  bool update_wanted_ = false;
 };
 
 }  // namespace host::serve

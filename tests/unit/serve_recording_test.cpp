@@ -387,7 +387,9 @@ TEST_F(SteppedRecording, AClickDuringAHeldPressLetsGoOfIt) {
   stop_and_replay();
 }
 
-TEST_F(SteppedRecording, AClickShowsWithTheNextUpdateRecordingOrNot) {
+// A click shows at once, recording or not, by the panel's next update run
+// then: never by its gauge updated on its own, which no script can say.
+TEST_F(SteppedRecording, AClickShowsAtOnceRecordingOrNot) {
   for (const bool recorded_from_start : {false, true}) {
     SCOPED_TRACE(recorded_from_start ? "clicked while recording" : "clicked before Record");
     SetUp();
@@ -398,8 +400,8 @@ TEST_F(SteppedRecording, AClickShowsWithTheNextUpdateRecordingOrNot) {
     if (!recorded_from_start) {
       ASSERT_TRUE(panel_->start_recording());
     }
-    // No update since the click: the switch's icon has not moved yet, live or replayed.
-    stop_and_replay();
+    const host::serve::RecordedScript recorded = stop_and_replay();
+    EXPECT_TRUE(std::regex_search(recorded.text, std::regex(R"(\nclick switchbank!battery \d+ \d+\ntick\n)"))) << recorded.text;
   }
 }
 
