@@ -40,6 +40,12 @@ const Option kPanel{"--panel", "PATH",
                     check_existing_path};
 const Option kVariant{"--variant", "N", "the aircraft's [fltsim.N] whose panel is read (default 0)", check_whole_number<0, 9999>};
 const Option kStrict{"--strict", "", "panel file warnings are errors"};
+// run's own: a script may name its gauges folder, and this one wins over it.
+const Option kRunGauges{"--gauges", "DIR",
+                        "where modules are looked up as MODULE.gau, whatever a\n"
+                        "script's 'gauges' line says (default: the script's\n"
+                        "'gauges' folder, else the gauges folder of this build)",
+                        check_gauges_folder};
 const Option kNight{"--night", "", "panel lighting conditions of night: only lit gauges glow"};
 const Option kOut{"--out", "FILE.png", "where to write the picture (default: panel.png)", check_picture_path};
 const Option kTicks{"--ticks", "N", "panel updates before drawing, to let needles settle (default 60)",
@@ -81,8 +87,12 @@ const Option kGuide{"--guide", "", "instead, the panel author's guide: what ever
 // ---- verbs -----------------------------------------------------------------------
 
 int run(const Arguments& a, std::ostream& out, std::ostream& err) {
-  const script::RunOptions options{a.text("--gauges", default_gauges_dir()), a.has("--strict"), a.text("--aircraft", ""),
-                                   a.has("--update-pictures")};
+  const script::RunOptions options{.gauges_dir = a.text("--gauges", default_gauges_dir()),
+                                   .strict = a.has("--strict"),
+                                   .aircraft = a.text("--aircraft", ""),
+                                   .update_pictures = a.has("--update-pictures"),
+                                   .gauges_given = a.has("--gauges"),
+                                   .finished = {}};
   const script::RunSummary summary = script::run_scripts(a.operands(), options, out, err);
   out << summary.passed << " passed, " << summary.failed << " failed\n";
   if (a.has("--junit")) {
@@ -277,7 +287,7 @@ const Verb kVerbs[] = {
                     "with 'N passed, M failed'. A failed 'expect picture' writes what was\n"
                     "drawn (NAME.actual.png) and where it differs (NAME.diff.png) beside\n"
                     "the stored NAME.png; --update-pictures accepts what is drawn now.\n",
-     .options = {&kGauges, &kStrict, &kAircraft, &kUpdatePictures, &kJunit},
+     .options = {&kRunGauges, &kStrict, &kAircraft, &kUpdatePictures, &kJunit},
      .exit_status = "0 all passed, 1 an expect failed, 2 a script could not run",
      .more_help = script::write_command_list,
      .handler = run},

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
 
 namespace host::script {
 
@@ -85,6 +86,30 @@ std::optional<double> parse_real(std::string_view text) {
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   if (std::isnan(value) || std::isinf(value)) return std::nullopt;  // only the words spell these
   return value;
+}
+
+std::string format_word(std::string_view text) {
+  if (text.find_first_of("\n\r") != std::string_view::npos) {
+    throw std::invalid_argument("a line break cannot be part of a script word");
+  }
+  bool plain = !text.empty() && text.front() != '#';
+  for (char c : text) plain = plain && !is_blank(c) && c != '"';
+  if (plain) return std::string(text);
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string format_real(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char buffer[32];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (error != std::errc()) throw std::logic_error("a double that does not fit 32 characters");
+  return std::string(buffer, end);
 }
 
 }  // namespace host::script

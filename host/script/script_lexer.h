@@ -30,4 +30,12 @@ std::optional<int64_t> parse_integer(std::string_view text);
 // Decimal with optional fraction and exponent, or nan, inf, -inf.
 std::optional<double> parse_real(std::string_view text);
 
+// The inverse of split_words for one word: TEXT as written, or in quotes
+// when split_words would not read it back as one word of that text (a blank,
+// a quote, a leading #, or nothing at all). Throws
+// std::invalid_argument for a line break, which no script line can hold.
+std::string format_word(std::string_view text);
+// The shortest text parse_real reads back as exactly VALUE.
+std::string format_real(double value);
+
 }  // namespace host::script

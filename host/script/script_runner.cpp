@@ -1,17 +1,22 @@
 #include "script_runner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <span>
 #include <sstream>
+#include <stdexcept>
 
 #ifndef PANELHOST_NO_DRAWING
 #include "render/renderer.h"
 #endif
+#include "panel/cfg_text.h"
+#include "panel/window_choice.h"
 #include "picture_expectation.h"
 #include "util/file_reading.h"
 #include "util/nearest_name.h"
@@ -88,6 +93,27 @@ class Runner {
   static std::span<const Command> commands();
 
   void run() {
+    run_lines();
+    if (options_.finished) options_.finished(path_, session_);
+  }
+
+  // The row whose name matches the most leading unquoted words.
+  static const Command* find(const std::vector<Word>& w) {
+    const Command* best = nullptr;
+    for (const Command& c : commands()) {
+      const size_t words = name_words(c);
+      if (words > w.size() || (best && words <= name_words(*best))) continue;
+      bool unquoted = true;
+      for (size_t i = 1; i < words; ++i) unquoted = unquoted && !w[i].quoted;
+      if (unquoted && first_words(w, words) == c.name) best = &c;
+    }
+    return best;
+  }
+
+  static size_t name_words(const Command& c) { return size_t(std::count(c.name.begin(), c.name.end(), ' ')) + 1; }
+
+ private:
+  void run_lines() {
     std::istringstream file;
     try {
       file.str(read_bounded_file(path_, kMaxScript, "a script", FileKinds::AnyReadable));
@@ -114,7 +140,6 @@ class Runner {
     }
   }
 
- private:
   void stop(const std::string& message) {
     could_not_run(path_ + ":" + std::to_string(line_) + ": " + printable(message));  // words may hold any byte
   }
@@ -128,19 +153,6 @@ class Runner {
   void warn(const std::string& message) { err_ << path_ << ":" << line_ << ": warning: " << printable(message) << "\n"; }
 
   [[noreturn]] void fail(const std::string& message) { throw ScriptError{message}; }
-
-  // The row whose name matches the most leading unquoted words.
-  static const Command* find(const std::vector<Word>& w) {
-    const Command* best = nullptr;
-    for (const Command& c : commands()) {
-      const size_t words = size_t(std::count(c.name.begin(), c.name.end(), ' ')) + 1;
-      if (words > w.size() || (best && words <= size_t(std::count(best->name.begin(), best->name.end(), ' ')) + 1)) continue;
-      bool unquoted = true;
-      for (size_t i = 1; i < words; ++i) unquoted = unquoted && !w[i].quoted;
-      if (unquoted && first_words(w, words) == c.name) best = &c;
-    }
-    return best;
-  }
 
   void execute(const std::vector<Word>& w) {
     const Command* command = find(w);
@@ -262,12 +274,23 @@ class Runner {
 
   // ---- set-up --------------------------------------------------------------------
 
-  void gauges_command(const std::vector<Word>& w) { host_->set_gauges_dir(resolve(folder_, w[1].text)); }
+  // The command line's --gauges wins: CI runs every script against the files it built.
+  void gauges_command(const std::vector<Word>& w) {
+    if (!options_.gauges_given) host_->set_gauges_dir(resolve(folder_, w[1].text));
+  }
 
   // A panel brings the aircraft.cfg beside its folder, unless the script (or
   // run --aircraft) named one.
+  // The windows shown at the start are those render draws by default: the
+  // visible ones, else every popup, else the textures that place gauges.
   void panel_command(const std::vector<Word>& w) {
     session_.load_panel(resolve(folder_, w[1].text), {options_.strict, aircraft_}, err_);
+    try {
+      const WindowChoice choice = choose_windows(*session_.panel(), {});
+      if (!choice.note.empty()) session_.show_only(choice.windows, choice.vcockpits);
+    } catch (const PanelError&) {
+      // Nothing to draw: a render says so when one is asked for.
+    }
   }
 
   void place_command(const std::vector<Word>& w) {
@@ -339,6 +362,21 @@ class Runner {
       }
     }
     set_since_tick_.clear();
+  }
+
+  const PanelConfig& loaded_panel(const std::string& what) {
+    if (!session_.panel()) fail(what + " needs a panel: no 'panel' line has loaded one");
+    return *session_.panel();
+  }
+
+  // By its [WindowNN] number or its ident, as render --window finds it.
+  void window_command(const std::vector<Word>& w) {
+    const bool show = w[0].text == "show";
+    const PanelConfig& panel = loaded_panel(w[0].text + " window");
+    WindowRequest request;
+    request.windows = {w[2].text};
+    const WindowChoice choice = choose_windows(panel, request);
+    session_.set_window_visible(size_t(choice.windows.front()), show);
   }
 
   void named_command(const std::vector<Word>& w) { host_->named().set_by_name(w[1].text, real(w[2], "value")); }
@@ -475,30 +513,90 @@ class Runner {
     return text;
   }
 
+  // What follows the file of render and expect picture: a tolerance (expect
+  // picture's first word only), night, and vcockpit N|TEXTURE.
+  struct Drawing {
+    int tolerance = kDefaultPictureTolerance;
+    bool night = false;
+    std::optional<int> vcockpit;  // that [VCockpitNN] drawn instead of the windows shown
+  };
+  Drawing drawing(const std::vector<Word>& w, size_t from, bool takes_tolerance) {
+    Drawing d;
+    bool vcockpit_given = false;
+    for (size_t i = from; i < w.size(); ++i) {
+      if (w[i].text == "night" && !w[i].quoted && !d.night) {
+        d.night = true;
+      } else if (w[i].text == "vcockpit" && !w[i].quoted && !vcockpit_given && i + 1 < w.size()) {
+        vcockpit_given = true;
+        d.vcockpit = vcockpit_index(w[++i]);
+      } else if (takes_tolerance && i == from) {
+        d.tolerance = int(integer(w[i], "tolerance", 0, 255));
+      } else if (takes_tolerance) {
+        usage(*find(w), w);
+      } else {
+        fail(w[0].text + " takes 'night' and 'vcockpit N|TEXTURE' after the file, not '" + w[i].text + "'");
+      }
+    }
+    return d;
+  }
+
+  // A texture by its [VCockpitNN] number or its texture= name, in any case, with or without its $.
+  int vcockpit_index(const Word& word) {
+    const PanelConfig& panel = loaded_panel("vcockpit");
+    const std::optional<int64_t> number = parse_integer(word.text);
+    for (const PanelWindow& v : panel.vcockpits) {
+      if (number && v.index == *number) return v.index;
+    }
+    const auto bare = [](std::string_view name) { return cfg::lower(name.substr(!name.empty() && name[0] == '$' ? 1 : 0)); };
+    for (const PanelWindow& v : panel.vcockpits) {
+      if (!v.texture.empty() && bare(v.texture) == bare(word.text)) return v.index;
+    }
+    std::string known;
+    for (const PanelWindow& v : panel.vcockpits) known += (known.empty() ? "" : ", ") + v.section() + (v.texture.empty() ? "" : " (" + v.texture + ")");
+    fail("no virtual cockpit " + quote(word.text) + " in " + panel.path + " (by number or texture); " +
+         (known.empty() ? "the panel has no virtual cockpit" : "its virtual cockpits are " + known));
+  }
+
+#ifndef PANELHOST_NO_DRAWING
+  // Draws with only that texture shown when one is asked for; the windows
+  // and textures shown before are shown again after.
+  template <typename Draw>
+  void drawn(const Drawing& d, Draw draw) {
+    if (!d.vcockpit) return draw();
+    const PanelConfig& panel = *session_.panel();
+    std::vector<std::pair<int, bool>> windows, textures;
+    for (const PanelWindow& w : panel.windows) windows.emplace_back(w.index, session_.window_visible(size_t(w.index)));
+    for (const PanelWindow& v : panel.vcockpits) textures.emplace_back(v.index, session_.vcockpit_shown(size_t(v.index)));
+    const auto restore = [&] {
+      for (const auto& [index, shown] : windows) session_.set_window_visible(size_t(index), shown);
+      for (const auto& [index, shown] : textures) session_.set_vcockpit_shown(size_t(index), shown);
+    };
+    session_.show_only({}, {*d.vcockpit});
+    try {
+      draw();
+    } catch (...) {
+      restore();
+      throw;
+    }
+    restore();
+  }
+#endif
+
   static_assert(kDefaultPictureTolerance == 8, "the help of expect picture names the default");
   void expect_picture(const std::vector<Word>& w) {
     const std::string& file = w[2].text;
-    bool night = false;
-    int tolerance = kDefaultPictureTolerance;
-    for (size_t i = 3; i < w.size(); ++i) {
-      if (w[i].text == "night" && i + 1 == w.size()) {
-        night = true;
-      } else if (i == 3) {
-        tolerance = int(integer(w[i], "tolerance", 0, 255));
-      } else {
-        usage(*find(w), w);
-      }
-    }
+    const Drawing d = drawing(w, 3, true);
     const auto lower_case_equal = [](char a, char b) { return std::tolower(uint8_t(a)) == b; };
     if (file.size() < 5 || !std::equal(file.end() - 4, file.end(), ".png", lower_case_equal)) {
       fail("the stored picture is a PNG file named .png, not " + quote(file));
     }
 #ifdef PANELHOST_NO_DRAWING
-    (void)night, (void)tolerance;
     err_ << path_ << ":" << line_ << ": note: this 32-bit host does not draw; " << file << " not compared\n";
 #else
-    const PictureOutcome outcome =
-        script::expect_picture(renderer_, session_, {resolve(folder_, file), tolerance, night, options_.update_pictures, path_});
+    PictureOutcome outcome;
+    drawn(d, [&] {
+      outcome = script::expect_picture(renderer_, session_, {resolve(folder_, file), d.tolerance, d.night, options_.update_pictures, path_});
+    });
     if (!outcome.passed) return failed(outcome.message);
     ++summary_.passed;
     if (!outcome.message.empty()) out_ << path_ << ":" << line_ << ": " << outcome.message << "\n";
@@ -508,14 +606,14 @@ class Runner {
   // ---- output ----------------------------------------------------------------------
 
   void render_command(const std::vector<Word>& w) {
-    if (w.size() == 3 && w[2].text != "night") fail("render takes 'night' or nothing after the file, not '" + w[2].text + "'");
+    const Drawing d = drawing(w, 2, false);
     if (auto problem = picture_path_problem(w[1].text)) fail("cannot write " + w[1].text + ": " + *problem);
 #ifdef PANELHOST_NO_DRAWING
     err_ << path_ << ":" << line_ << ": note: this 32-bit host does not draw; " << w[1].text << " not written\n";
 #else
     RenderOptions options;
-    options.night = w.size() == 3;
-    renderer_.write_png(session_, resolve(folder_, w[1].text), options);
+    options.night = d.night;
+    drawn(d, [&] { renderer_.write_png(session_, resolve(folder_, w[1].text), options); });
 #endif
   }
 
@@ -583,7 +681,9 @@ constexpr size_t kAny = 1 << 20;
 
 std::span<const Command> Runner::commands() {
   static const Command kCommands[] = {
-      {"gauges", "gauges DIR", "where modules are looked up as MODULE.gau (relative to the script)", 2, 2, 0, &Runner::gauges_command},
+      {"gauges", "gauges DIR",
+       "where modules are looked up as MODULE.gau (relative to the script) when run is given no --gauges: the command line wins",
+       2, 2, 0, &Runner::gauges_command},
       {"panel", "panel PATH", "load a panel.cfg, a panel folder or an aircraft folder; every gauge it places gets a handle", 2, 2, 0, &Runner::panel_command},
       {"place", "place MODULE!GAUGE [as NAME]", "create one gauge", 2, 4, 1, &Runner::place_command},
       {"aircraft static", "aircraft static [FILE]",
@@ -597,6 +697,9 @@ std::span<const Command> Runner::commands() {
       {"token", "token ID VALUE", "set a token variable", 3, 3, 0, &Runner::token_command},
       {"avar", "avar \"NAME\" UNIT VALUE | avar \"NAME\" none", "set an aircraft variable, or make it unknown", 3, 4, 1,
        &Runner::avar_command},
+      {"show window", "show window N|IDENT", "open a 2D window of the loaded panel, by its [WindowNN] number or its ident", 3, 3,
+       0, &Runner::window_command},
+      {"hide window", "hide window N|IDENT", "close a 2D window of the loaded panel", 3, 3, 0, &Runner::window_command},
       {"named", "named NAME VALUE", "set a named variable", 3, 3, 0, &Runner::named_command},
       {"message", "message HANDLE ID", "send a service message to the gauge callback", 3, 3, 1, &Runner::message_command},
       {"tick", "tick [N]", "N panel updates (default 1)", 1, 2, 0, &Runner::tick_command},
@@ -622,13 +725,15 @@ std::span<const Command> Runner::commands() {
        &Runner::expect_token},
       {"expect avar", "expect avar \"NAME\" UNIT VALUE [TOL]", "the aircraft variable holds VALUE in UNIT within TOL (default 1e-9)", 5,
        6, 2, &Runner::expect_avar},
-      {"expect picture", "expect picture FILE.png [TOL] [night]",
+      {"expect picture", "expect picture FILE.png [TOL] [night] [vcockpit N|TEXTURE]",
        "the panel (or the placed gauges) drawn as render draws it matches the stored picture (relative to the script): "
        "no pixel differs by more than TOL (default 8, of 255) in any channel; a failure writes FILE.actual.png and "
        "FILE.diff.png beside it; run --update-pictures writes the stored pictures instead",
-       3, 5, 0, &Runner::expect_picture},
-      {"render", "render FILE.png [night]", "draw the panel (or the placed gauges) to a PNG; night: only lit elements glow", 2, 3, 0,
-       &Runner::render_command},
+       3, 7, 0, &Runner::expect_picture},
+      {"render", "render FILE.png [night] [vcockpit N|TEXTURE]",
+       "draw the windows shown now (or the placed gauges) to a PNG, or with vcockpit that texture instead; "
+       "night: only lit elements glow",
+       2, 5, 0, &Runner::render_command},
       {"print", "print reading|angle|icon HANDLE DEPTH | token ID | named NAME | avar \"NAME\" UNIT | tooltip | events | TEXT...",
        "write a value, the current tooltip, the key events since the last print events (each with what it does), or any text",
        1, kAny, 0, &Runner::print_command},
@@ -642,6 +747,34 @@ void write_command_list(std::ostream& out) {
   out << "Script commands, one a line ('#' starts a comment; a DEPTH counts elements\n"
          "from the gauge's face, 0; 'panelhost inspect' lists each gauge's depths):\n";
   for (const Command& c : Runner::commands()) out << "  " << c.usage << "\n      " << c.help << "\n";
+}
+
+std::string script_line(std::string_view command, const std::vector<std::string>& arguments) {
+  const auto commands = Runner::commands();
+  const auto row = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.name == command; });
+  if (row == commands.end()) throw std::invalid_argument("no script command '" + std::string(command) + "'");
+  const size_t words = Runner::name_words(*row) + arguments.size();
+  if (words < row->least || words > row->most) {
+    throw std::invalid_argument("'" + std::string(row->usage) + "' does not take " + std::to_string(arguments.size()) + " arguments");
+  }
+  std::vector<std::string> written;
+  for (const std::string& argument : arguments) written.push_back(format_word(argument));
+  const auto joined = [&] {
+    std::string line(row->name);
+    for (const std::string& word : written) line += " " + word;
+    return line;
+  };
+  // A first word that would read as the rest of a longer command's name
+  // ("expect tooltip" with the text help) is one only in quotes.
+  if (!arguments.empty() && Runner::find(split_words(joined())) != &*row) written.front() = quote(arguments.front());
+  if (Runner::find(split_words(joined())) != &*row) throw std::logic_error("'" + joined() + "' does not read back as " + std::string(command));
+  return joined();
+}
+
+std::string script_comment(std::string_view text) {
+  std::string line = "# ";
+  for (char c : text) line += c == '\n' || c == '\r' ? ' ' : c;
+  return line;
 }
 
 RunSummary run_scripts(const std::vector<std::string>& paths, const RunOptions& options, std::ostream& out,

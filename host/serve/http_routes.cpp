@@ -217,15 +217,24 @@ void revert(const Call& call, Response& response) {
   send_json(response, Json::object());
 }
 
+// A request the panel as it stands refuses (a recording already running): a 409 saying why.
+struct Conflict {
+  std::string message;
+};
+
+// Every page drives the one panel: a second Record is refused, not a restart of the first.
 void record_start(const Call& call, Response& response) {
-  call.panel.start_recording();
+  if (!call.panel.start_recording()) {
+    throw Conflict{"a recording is already running (started on this page or another): Stop it first"};
+  }
   send_json(response, {{"recording", true}});
 }
 
 // The script saved beside the panel file, and its text for the page to offer as a download.
 void record_stop(const Call& call, Response& response) {
-  if (!call.panel.recording()) throw BadRequest{"nothing is being recorded: press Record first"};
-  const RecordedScript recorded = call.panel.stop_recording();
+  const std::optional<RecordedScript> stopped = call.panel.stop_recording();
+  if (!stopped) throw Conflict{"nothing is being recorded: the recording was stopped already (here or on another page)"};
+  const RecordedScript& recorded = *stopped;
   send_json(response, {{"recording", false},
                        {"path", recorded.path},
                        {"name", std::filesystem::path(recorded.path).filename().string()},
@@ -358,6 +367,9 @@ Response Routes::answer(const Request& request) const {
   } catch (const BadRequest& bad) {
     response = {};
     answer_error(response, 400, bad.message);
+  } catch (const Conflict& conflict) {
+    response = {};
+    answer_error(response, 409, conflict.message);
   } catch (const EditRefused& refused) {
     response = {};
     answer_error(response, refused.status, refused.message);

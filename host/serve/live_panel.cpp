@@ -44,6 +44,10 @@ void LivePanel::start() {
     // A failing update is shown and tried again with the next: the server serves on.
     clock_.start(tick, [this] {
       std::lock_guard lock(mutex_);
+      if (updates_ahead_ > 0) {
+        --updates_ahead_;  // this beat's update ran already, for a click
+        return;
+      }
       fault_locked(Part::Clock, failure_of([this] { tick_locked(); }));
     });
     if (options_.watch_period.count() > 0) {
@@ -164,6 +168,11 @@ uint64_t LivePanel::ticks() {
   return ticks_;
 }
 
+void LivePanel::run_updates(int count) {
+  std::lock_guard lock(mutex_);
+  for (int i = 0; i < count; ++i) tick_locked();
+}
+
 std::vector<LoggedEvent> LivePanel::recent_events() {
   std::lock_guard lock(mutex_);
   return {events_.begin(), events_.end()};
@@ -191,9 +200,13 @@ void LivePanel::set_outline_mouse(bool on) {
   state_changed_locked();
 }
 
-// A gauge a click box took shows it now, not at the next update.
+// A gauge a click box took shows it now: the next update runs at once.
 void LivePanel::pointer_acted_locked(const PointerResult& result) {
   if (result.answered) changed_locked();
+  if (pointer_.take_update_wanted() && updates_ahead_ < kMostUpdatesAhead) {
+    ++updates_ahead_;
+    tick_locked();
+  }
   harvest_events_locked();
 }
 

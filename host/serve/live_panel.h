@@ -159,6 +159,9 @@ class LivePanel final : private PaintedPanel {
   std::vector<GaugeInfo> gauges() { return layout()->gauges; }               // the shown ones, where they are drawn
   std::vector<WindowPlace> window_places() { return layout()->windows; }  // the visible windows, where they are drawn
   uint64_t ticks();  // updates since the start
+  // COUNT updates now, as the clock makes them: for a caller that steps the
+  // panel with its clock stopped.
+  void run_updates(int count);
   PanelStatus status();
 
   // The page's edits of the panel file: each is shown at once and kept until
@@ -194,12 +197,15 @@ class LivePanel final : private PaintedPanel {
   void set_press_lease(std::chrono::milliseconds lease);
   PointerResult hover(double x, double y);
 
-  // Recording: every pointer action and update from here on becomes a panel
-  // script; stop_recording() ends it with what the panel shows then and saves
-  // it beside the panel file. A press held at either end is let go.
-  void start_recording();
+  // Recording: every pointer action, window toggle and update from here on
+  // becomes a panel script; stop_recording() ends it with what the panel
+  // shows then and saves it beside the panel file as served. A press held at
+  // either end is let go. One recording at a time, whichever page started
+  // it: start_recording() is false while one runs, stop_recording() empty
+  // when none does.
+  bool start_recording();
   bool recording();
-  RecordedScript stop_recording();
+  std::optional<RecordedScript> stop_recording();
 
  private:
   // What the painter draws and tells.
@@ -259,6 +265,11 @@ class LivePanel final : private PaintedPanel {
   uint64_t version_ = 1;
   uint64_t loaded_at_ = 0;  // the version the panel was last loaded at
   uint64_t ticks_ = 0;
+  // Updates run at once for a click, ahead of the clock: its next beats are
+  // skipped for them, so the panel keeps 18 updates a second. A few at most,
+  // so that clicking fast cannot run the aircraft ahead of time.
+  static constexpr int kMostUpdatesAhead = 3;
+  int updates_ahead_ = 0;
   uint64_t event_serial_ = 0;
   std::deque<LoggedEvent> events_;
   std::shared_ptr<const LayoutSnapshot> layout_;  // as of layout_key_: the load and the windows shown

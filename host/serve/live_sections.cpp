@@ -93,6 +93,7 @@ bool LivePanel::set_surface_shown(int index, bool vcockpit, bool shown) {
   for (const PanelWindow* surface : surfaces_locked()) {
     if (surface->vcockpit() == vcockpit && surface->index == index) {
       show_locked(*surface, shown);
+      if (!vcockpit) recorder_.window(index, shown);  // a texture is drawn only by name in a script
       state_changed_locked();
       return true;
     }

@@ -1,16 +1,11 @@
 #include "pointer_input.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "render/kept_picture.h"
 
 namespace host::serve {
-
-std::string gauge_name(const GaugeInstance& gauge) {
-  std::string name = gauge.module_name + "!" + (gauge.gauge ? gauge.gauge->name : std::string("?"));
-  if (gauge.ordinal > 1) name += "#" + std::to_string(gauge.ordinal);
-  return name;
-}
 
 const LaidOutGauge* PointerInput::gauge_at(const PanelLayout& layout, double x, double y, PointerResult& result) {
   const LaidOutGauge* hit = layout.gauge_at(x, y, &result.gauge_x, &result.gauge_y);
@@ -18,13 +13,12 @@ const LaidOutGauge* PointerInput::gauge_at(const PanelLayout& layout, double x, 
   return hit;
 }
 
-// A switch flips on the click, not with the next update: the clicked gauge
-// is updated at once and drawn again with the next picture. Many clicks with
-// no picture in between are one rectangle.
+// The clicked gauge is drawn again with the next picture. It is never updated
+// on its own, out of turn: a script cannot say that, so a replay would not
+// follow; the panel's next update comes at once instead. Many clicks with no
+// picture in between are one rectangle.
 void PointerInput::answered(const LaidOutGauge& hit) {
-  // A script's click waits for the next update: while recording, so does the
-  // live panel, or two clicks between updates would not replay alike.
-  if (!recorder_.recording()) session_.host().update(*hit.gauge);
+  update_wanted_ = true;
   LayoutRect all = hit.rect;
   if (changed_since_drawn_.size() >= Damage::kMostRects) {
     for (const LayoutRect& r : changed_since_drawn_) {
@@ -38,6 +32,7 @@ void PointerInput::answered(const LaidOutGauge& hit) {
 }
 
 PointerResult PointerInput::click(const PanelLayout& layout, double x, double y, bool right_button) {
+  if (press_held_) release();
   PointerResult result;
   if (const LaidOutGauge* hit = gauge_at(layout, x, y, result)) {
     result.answered = session_.host().click(*hit->gauge, result.gauge_x, result.gauge_y,
@@ -74,6 +69,10 @@ void PointerInput::release() {
   session_.host().release();
   press_held_ = false;
   recorder_.release();
+  if (const std::optional<Hover> hover = std::exchange(hover_after_release_, std::nullopt)) {
+    PointerResult ignored;
+    if (GaugeInstance* gauge = session_.host().find(hover->gauge)) hover_now(*gauge, hover->gauge, hover->x, hover->y, ignored);
+  }
 }
 
 void PointerInput::release_if_lapsed() {
@@ -83,14 +82,24 @@ void PointerInput::release_if_lapsed() {
 void PointerInput::panel_loaded_again() {
   press_held_ = false;
   recorder_.release();
+  hover_after_release_.reset();  // its gauge went with the panel
   changed_since_drawn_.clear();
+}
+
+void PointerInput::hover_now(GaugeInstance& gauge, const std::string& name, int x, int y, PointerResult& result) {
+  result.tooltip = session_.host().hover(gauge, x, y).text;
+  recorder_.hover(name, x, y, result.tooltip);
 }
 
 PointerResult PointerInput::hover(const PanelLayout& layout, double x, double y) {
   PointerResult result;
   if (const LaidOutGauge* hit = gauge_at(layout, x, y, result)) {
-    result.tooltip = session_.host().hover(*hit->gauge, result.gauge_x, result.gauge_y).text;
-    recorder_.hover(*result.gauge, result.gauge_x, result.gauge_y, result.tooltip);
+    if (session_.host().pressed()) {
+      hover_after_release_ = Hover{*result.gauge, result.gauge_x, result.gauge_y};
+      result.tooltip = session_.host().tooltip().text;
+    } else {
+      hover_now(*hit->gauge, *result.gauge, result.gauge_x, result.gauge_y, result);
+    }
   }
   return result;
 }

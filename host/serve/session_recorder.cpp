@@ -4,72 +4,97 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
 
-#include "util/output_file.h"
 #include "runtime/panel_host.h"
+#include "script/script_lexer.h"
+#include "script/script_runner.h"
+#include "util/output_file.h"
 
 namespace host::serve {
 
 namespace {
 
-std::string number(double value) {
-  if (std::isnan(value)) return "nan";
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  char buffer[32];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return error == std::errc() ? std::string(buffer, end) : "nan";
-}
+namespace fs = std::filesystem;
 
-std::string quoted(const std::string& text) {
-  std::string result = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') result += '\\';
-    result += c;
-  }
-  return result + "\"";
-}
+using script::format_real;
+using script::script_comment;
+using script::script_line;
 
-// A path as the script names it: relative to the script's folder when it
-// is near (the script moves with its panel), else from the root.
-std::string script_path(const std::string& path, const std::string& folder) {
+// PATH as a script in FOLDER names it: relative, whatever the distance, so
+// that no path of this machine is written down.
+std::string relative_to(const std::string& path, const std::string& folder) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-  if (error) return script_word(path);
-  const std::filesystem::path relative =
-      std::filesystem::relative(absolute, std::filesystem::weakly_canonical(std::filesystem::absolute(folder, error), error), error);
-  int ups = 0;
-  for (const auto& part : relative) ups += part == "..";
-  return script_word(error || relative.empty() || ups > 2 ? absolute.generic_string() : relative.generic_string());
+  const fs::path absolute = fs::absolute(path, error);
+  const fs::path relative = fs::relative(absolute, fs::absolute(folder, error), error);
+  if (error || relative.empty()) return absolute.filename().generic_string();
+  return relative.generic_string();
 }
 
-std::string events_line(const std::vector<KeyEvent>& events, size_t from, size_t to) {
-  std::string line = "expect events";
-  for (size_t i = from; i < to; ++i) line += " " + std::to_string(events[i].id) + ":" + std::to_string(events[i].value);
-  return line;
+bool inside(const std::string& path, const std::string& folder) {
+  if (path.empty() || folder.empty()) return false;
+  std::error_code error;
+  const fs::path relative = fs::relative(fs::absolute(path, error), fs::absolute(folder, error), error);
+  return !error && !relative.empty() && *relative.begin() != "..";
 }
 
-bool printable_line(const std::string& text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) < 0x20) return false;
-  }
-  return true;
-}
+std::string event_word(const KeyEvent& event) { return std::to_string(event.id) + ":" + std::to_string(event.value); }
 
 }  // namespace
 
-std::string script_word(const std::string& text) {
-  bool plain = !text.empty() && text[0] != '#' && text[0] != '"';
-  for (char c : text) plain = plain && c != ' ' && c != '\t' && c != '"' && c != '\\';
-  return plain ? text : quoted(text);
+std::string gauge_name(const GaugeInstance& gauge) {
+  std::string name = gauge.module_name + "!" + (gauge.gauge ? gauge.gauge->name : std::string("?"));
+  if (gauge.ordinal > 1) name += "#" + std::to_string(gauge.ordinal);
+  return name;
+}
+
+bool SessionRecorder::fits(size_t bytes) {
+  if (!keeping()) return false;
+  if (kept_bytes_ + bytes <= limits_.bytes) return true;
+  if (recording()) {
+    cut_ = true;
+  } else {
+    forget_history();
+  }
+  return false;
+}
+
+void SessionRecorder::keep(std::string line) {
+  if (!fits(line.size() + 1)) return;
+  kept_bytes_ += line.size() + 1;
+  lines_.push_back(std::move(line));
+}
+
+// What came before Record no longer fits: a replay from a fresh panel cannot
+// reach where a recording begins, so nothing before Record is kept from here on.
+void SessionRecorder::forget_history() {
+  lines_.clear();
+  lines_.shrink_to_fit();
+  pending_events_.clear();
+  pending_events_.shrink_to_fit();
+  pending_ticks_ = 0;
+  kept_bytes_ = 0;
+  hold_.reset();
+  last_hover_.reset();
+  history_lost_ = true;
+}
+
+void SessionRecorder::add(const std::string& command, const std::vector<std::string>& arguments) {
+  if (!keeping()) return;
+  flush_ticks();
+  try {
+    keep(script_line(command, arguments));
+  } catch (const std::invalid_argument&) {
+    unwritable_ = true;  // a gauge named with a line break: the script says it left the action out
+  }
 }
 
 void SessionRecorder::tick() {
+  if (!keeping()) return;
   if (hold_) {
     ++hold_->ticks;
   } else {
@@ -78,23 +103,44 @@ void SessionRecorder::tick() {
 }
 
 void SessionRecorder::flush_ticks() {
-  if (pending_ticks_ == 1) lines_.push_back("tick");
-  if (pending_ticks_ > 1) lines_.push_back("tick " + std::to_string(pending_ticks_));
+  const uint64_t ticks = pending_ticks_;
   pending_ticks_ = 0;
+  if (ticks == 1) keep(script_line("tick"));
+  if (ticks > 1) keep(script_line("tick", {std::to_string(ticks)}));
 }
 
-void SessionRecorder::add(std::string line) {
+void SessionRecorder::event(const KeyEvent& event) {
+  const size_t bytes = event_word(event).size() + 1;
+  if (!fits(bytes)) return;
+  kept_bytes_ += bytes;
+  pending_events_.push_back(event);
+  // Not within a hold: its line is written at its release, and the events it sent come after it.
+  if (pending_events_.size() >= limits_.events_per_line && !hold_) flush_events();
+}
+
+// The events sent since the last check, checked here: in their place, after
+// the updates and the actions that sent them.
+void SessionRecorder::flush_events() {
   flush_ticks();
-  lines_.push_back(std::move(line));
+  std::vector<std::string> words;
+  size_t bytes = 0;
+  for (const KeyEvent& e : pending_events_) {
+    words.push_back(event_word(e));
+    bytes += words.back().size() + 1;
+  }
+  pending_events_.clear();
+  kept_bytes_ -= std::min(kept_bytes_, bytes);
+  keep(script_line("expect events", words));
 }
 
 void SessionRecorder::click(const std::string& gauge, int x, int y, bool right_button) {
   release();
-  add(std::string(right_button ? "rclick " : "click ") + script_word(gauge) + " " + std::to_string(x) + " " + std::to_string(y));
+  add(right_button ? "rclick" : "click", {gauge, std::to_string(x), std::to_string(y)});
 }
 
 void SessionRecorder::press(const std::string& gauge, int x, int y) {
   release();
+  if (!keeping()) return;
   flush_ticks();
   hold_ = Hold{gauge, x, y};
 }
@@ -104,77 +150,119 @@ void SessionRecorder::release() {
   const Hold hold = *hold_;
   hold_.reset();
   // Let go before the next update, a press did what a click does.
-  const std::string where = script_word(hold.gauge) + " " + std::to_string(hold.x) + " " + std::to_string(hold.y);
-  add(hold.ticks == 0 ? "click " + where : "hold " + where + " " + std::to_string(hold.ticks));
+  if (hold.ticks == 0) {
+    add("click", {hold.gauge, std::to_string(hold.x), std::to_string(hold.y)});
+  } else {
+    add("hold", {hold.gauge, std::to_string(hold.x), std::to_string(hold.y), std::to_string(hold.ticks)});
+  }
+  if (pending_events_.size() >= limits_.events_per_line) flush_events();
 }
 
-// The pointer passes over a gauge many times between two updates: a line
-// only where the tooltip it shows changes.
+// The page asks for the tooltip under a still pointer again and again: a
+// line only where the tooltip it shows changes.
 void SessionRecorder::hover(const std::string& gauge, int x, int y, const std::string& tooltip) {
-  if (last_hover_ && last_hover_->gauge == gauge && last_hover_->tooltip == tooltip) return;
+  if (!keeping() || (last_hover_ && last_hover_->gauge == gauge && last_hover_->tooltip == tooltip)) return;
   last_hover_ = Hover{gauge, tooltip};
-  add("hover " + script_word(gauge) + " " + std::to_string(x) + " " + std::to_string(y));
+  add("hover", {gauge, std::to_string(x), std::to_string(y)});
 }
 
-void SessionRecorder::event(const KeyEvent& event) { events_.push_back(event); }
+void SessionRecorder::window(int index, bool shown) { add(shown ? "show window" : "hide window", {std::to_string(index)}); }
 
-void SessionRecorder::start_recording() {
+void SessionRecorder::start_recording(const std::vector<WindowShown>& windows) {
   release();  // a press held now is replayed as a hold ending here
-  flush_ticks();
-  mark_ = Mark{lines_.size(), events_.size()};
+  if (history_lost_) {
+    // A recording starts from a fresh panel: whatever it kept of an earlier one is no use.
+    lines_.clear();
+    pending_events_.clear();
+    pending_ticks_ = 0;
+    kept_bytes_ = 0;
+    last_hover_.reset();
+  } else {
+    flush_events();  // those before Record, so that the script's last check holds only the recorded ones
+  }
+  mark_ = lines_.size();
+  cut_ = false;
+  for (const WindowShown& w : windows) window(w.index, w.shown);
 }
 
 std::string SessionRecorder::caveat() const {
-  if (!reloaded_) return {};
-  return "the panel was loaded again while it ran (a file changed or the layout was edited): a replay starts from the "
-         "files as they are now and may not follow the session";
+  std::string why;
+  const auto also = [&](const char* reason) { why += (why.empty() ? "" : "; ") + std::string(reason); };
+  if (reloaded_) {
+    also("the panel was loaded again while it ran (a file changed or the layout was edited): a replay starts from the "
+         "files as they are now and may not follow the session");
+  }
+  if (history_lost_ && recording()) {
+    also("the session before Record was too long to keep: the script starts from a fresh panel, not from what the "
+         "panel showed at Record");
+  }
+  if (cut_) also("the recording grew past what a script holds and was cut: it has no checks of what the panel showed at Stop");
+  if (unwritable_) also("a gauge's name holds a line break, which no script line can: its actions are left out");
+  return why;
 }
 
 std::string SessionRecorder::finish(const RecordingStart& start, PanelHost& host) {
   release();
-  flush_ticks();
-  const Mark mark = mark_.value_or(Mark{lines_.size(), events_.size()});
+  if (recording()) flush_events();
+  const size_t mark = std::min(mark_.value_or(lines_.size()), lines_.size());
+  const std::string why = caveat();
   mark_.reset();
 
-  std::string script = "# recorded in panelhost serve: from a fresh panel to what it showed at Stop\n";
-  script += "gauges " + script_path(start.gauges_dir, start.script_folder) + "\n";
-  script += "panel " + script_path(start.panel_path, start.script_folder) + "\n";
-  script += "aircraft live" + (start.aircraft.empty() ? std::string() : " " + script_path(start.aircraft, start.script_folder)) + "\n";
-  if (!start.windows_shown.empty()) {
-    std::string shown;
-    for (const std::string& window : start.windows_shown) shown += (shown.empty() ? "" : ", ") + window;
-    if (printable_line(shown)) script += "# windows shown: " + shown + "\n";
+  std::string script = script_comment("recorded in panelhost serve: from a fresh panel to what it showed at Stop") + "\n";
+  // The command line's --gauges wins over this line; without either, the gauges of the build that runs it.
+  if (inside(start.gauges_dir, start.aircraft_folder)) {
+    script += script_line("gauges", {relative_to(start.gauges_dir, start.script_folder)}) + "\n";
   }
-  if (const std::string why = caveat(); !why.empty()) script += "# note: " + why + "\n";
-  if (mark.line > 0 || mark.event > 0) {
-    script += "# before Record was pressed\n";
-    for (size_t i = 0; i < mark.line; ++i) script += lines_[i] + "\n";
-    script += events_line(events_, 0, mark.event) + "\n";
+  script += script_line("panel", {relative_to(start.panel_path, start.script_folder)}) + "\n";
+  script += (start.aircraft.empty() ? script_line("aircraft live")
+                                    : script_line("aircraft live", {relative_to(start.aircraft, start.script_folder)})) +
+            "\n";
+  if (!why.empty()) script += script_comment("note: " + why) + "\n";
+  if (mark > 0) {
+    script += script_comment("before Record was pressed") + "\n";
+    for (size_t i = 0; i < mark; ++i) script += lines_[i] + "\n";
   }
-  script += "# recorded\n";
-  for (size_t i = mark.line; i < lines_.size(); ++i) script += lines_[i] + "\n";
+  script += script_comment("recorded: the windows open at Record, then what the page did") + "\n";
+  for (size_t i = mark; i < lines_.size(); ++i) script += lines_[i] + "\n";
+  if (cut_) {
+    // What was kept no longer reaches Stop: it is history no later recording can follow.
+    cut_ = false;
+    forget_history();
+    return script;
+  }
 
   // What the panel shows now. A reading may differ from the live one in its
   // last digits when the replay computes it another way; 1% is far inside
   // what a switch or a running engine changes.
-  script += "# what the panel showed at Stop\n";
+  script += script_comment("what the panel showed at Stop") + "\n";
   for (const auto& instance : host.instances()) {
-    const std::string handle = script_word(instance->module_name + "!" + (instance->gauge ? instance->gauge->name : "?") +
-                                           (instance->ordinal > 1 ? "#" + std::to_string(instance->ordinal) : ""));
+    const std::string handle = gauge_name(*instance);
     for (size_t depth = 0; depth < instance->elements.size(); ++depth) {
       const ElementState& e = instance->elements[depth];
+      std::vector<std::string> words;
       if (e.view.needle()) {
         const double reading = e.has_reading ? e.reading : std::nan("");
-        script += "expect reading " + handle + " " + std::to_string(depth) + " " + number(reading);
-        if (!std::isnan(reading)) script += " " + number(std::max(0.01, std::fabs(reading) / 100));
-        script += "\n";
+        words = {handle, std::to_string(depth), format_real(reading)};
+        if (!std::isnan(reading)) words.push_back(format_real(std::max(0.01, std::fabs(reading) / 100)));
       } else if (e.view.icon()) {
-        script += "expect icon " + handle + " " + std::to_string(depth) + " " + std::to_string(e.icon_index) + "\n";
+        words = {handle, std::to_string(depth), std::to_string(e.icon_index)};
+      } else {
+        continue;
+      }
+      try {
+        script += script_line(e.view.needle() ? "expect reading" : "expect icon", words) + "\n";
+      } catch (const std::invalid_argument&) {
+        // A gauge no handle can name: its actions were left out too, as the note says.
       }
     }
   }
-  if (last_hover_ && printable_line(host.tooltip().text)) script += "expect tooltip " + quoted(host.tooltip().text) + "\n";
-  script += events_line(events_, mark.event, events_.size()) + "\n";
+  if (last_hover_) {
+    try {
+      script += script_line("expect tooltip", {host.tooltip().text}) + "\n";
+    } catch (const std::invalid_argument&) {
+      script += script_comment("the tooltip holds a line break, which no script line can: it is not checked") + "\n";
+    }
+  }
   return script;
 }
 

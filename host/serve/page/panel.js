@@ -32,6 +32,16 @@ function act(path) {
   return actions;
 }
 
+// As act(), with a refusal's reason handed back for the page to show.
+function actOrRefusal(path) {
+  ++actionsStarted;
+  actions = actions.then(() => fetch(path, { method: 'POST' }))
+    .then(async (r) => (r.ok ? { answer: await r.json() } : { refusal: (await r.text()).trim() }))
+    .catch(() => ({ refusal: 'the server did not answer' }))
+    .finally(() => { ++actionsDone; });
+  return actions;
+}
+
 function picturePoint(event) {
   const box = picture.getBoundingClientRect();
   const x = (event.clientX - box.left) * (shown.width / box.width);
@@ -303,9 +313,14 @@ function showRecording(on) {
 recordButton.addEventListener('click', async () => {
   const stopping = recordButton.textContent === 'Stop';
   recordButton.disabled = true;
-  const answer = await act(stopping ? '/api/record/stop' : '/api/record/start');
+  const { answer, refusal } = await actOrRefusal(stopping ? '/api/record/stop' : '/api/record/start');
   recordButton.disabled = false;
-  if (!answer) return;
+  if (refusal) {
+    recordedBox.hidden = false;
+    recordMessage.textContent = refusal;
+    downloadLink.hidden = true;
+    return;
+  }
   showRecording(answer.recording);
   if (!stopping) return;
   recordedBox.hidden = false;
