@@ -208,7 +208,7 @@ struct EdgeCase {
 // only where it lies, and every part it reports is inside it.
 TEST(KeptPicture, GaugesPastThePicturesEdgesMoveInsideIt) {
   const EdgeCase cases[] = {
-      {"a dial past the right and bottom edges", "size_mm=200,200\nvisible=1\ngauge00=tachometer!engine1, 120, 130, 200, 200\n",
+      {"a dial past the right and bottom edges", "size_mm=200,200\nvisible=1\ngauge00=tachometer!engine1, 70, 80, 200, 200\n",
        std::nullopt, {}},
       {"a dial past the top and left edges", "size_mm=200,200\nvisible=1\ngauge00=tachometer!engine1, -110, -95, 200, 200\n",
        std::nullopt, {}},
