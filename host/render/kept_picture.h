@@ -19,20 +19,41 @@ namespace host {
 
 // Where a picture changed: a few rectangles, neighbours merged into one where
 // that draws no more pixels, and the whole picture once they are too many.
+// Each is cut to the picture as it is added, the way a window system
+// invalidates only what is on the screen: no rectangle reaches past it.
 class Damage {
  public:
   static constexpr size_t kMostRects = 32;
 
+  explicit Damage(PixelRect picture) : picture_(picture) {}
+  // Clears it too.
+  void set_picture(PixelRect picture) {
+    picture_ = picture;
+    rects_.clear();
+  }
   void add(PixelRect rect);
   void clear() { rects_.clear(); }
   bool empty() const { return rects_.empty(); }
   const std::vector<PixelRect>& rects() const { return rects_; }
   int64_t area() const;  // counting overlaps twice
   PixelRect bounds() const;
+  const PixelRect& picture() const { return picture_; }
 
  private:
+  PixelRect picture_;
   std::vector<PixelRect> rects_;
 };
+
+// Whether `rect` lies within a `width` x `height` picture, checked before its
+// rows are copied: the damage was cut to the picture where it was recorded,
+// so a rectangle that does not is a fault, caught by the debug and sanitizer
+// builds; any build copies nothing of it.
+bool rows_within(const PixelRect& rect, int width, int height);
+
+// `parts` of `image` one under another in a new image, each at the left, as
+// wide as the widest: what a page is sent to paste at their places. The
+// caller destroys it.
+cairo_surface_t* cut_parts(cairo_surface_t* image, std::span<const PixelRect> parts);
 
 class KeptPicture {
  public:
@@ -49,18 +70,23 @@ class KeptPicture {
   // Draws what changed since the last draw, and `also` (layout units, e.g. a
   // gauge a click changed between updates). Throws HostError when the
   // picture would pass kMaxPictureSide, leaving the kept picture as it was.
+  const Drawn& draw(SceneDrawer& drawer, const Scene& scene, std::span<const LayoutRect> also = {});
+  // The session as the renderer copies it, drawn with the renderer's drawer.
   const Drawn& draw(Renderer& renderer, Session& session, const RenderOptions& options,
-                    std::span<const LayoutRect> also = {});
+                    std::span<const LayoutRect> also = {}) {
+    renderer.scene(session, options, scene_);
+    return draw(renderer.drawer(), scene_, also);
+  }
   // The next draw draws everything (the panel was loaded again).
   void forget() { layout_signature_.clear(); }
   // Null before the first draw.
   cairo_surface_t* image() const { return image_; }
 
  private:
-  void sign(const PanelLayout& layout, const Renderer& renderer, const RenderOptions& options);
-  void damage_changed_elements(Renderer& renderer, const LaidOutGauge& gauge, double scale, int width, int height);
-  void take_in_whole(Renderer& renderer, const PanelLayout& layout, const RenderOptions& options, int width, int height);
-  void draw_damage(Renderer& renderer, const PanelLayout& layout, const RenderOptions& options);
+  void sign(const Scene& scene, const SceneDrawer& drawer);
+  void damage_changed_elements(const SceneGauge& gauge, double scale);
+  void take_in_whole(const Scene& scene);
+  void draw_damage(SceneDrawer& drawer, const Scene& scene);
 
   cairo_surface_t* image_ = nullptr;
   // What the kept picture was drawn from, word by word: the windows' and the
@@ -74,10 +100,12 @@ class KeptPicture {
     ElementLook look;
     PixelRect at;
   };
-  std::unordered_map<const GaugeInstance*, std::vector<DrawnElement>> drawn_elements_;
-  Damage damage_;
+  std::unordered_map<const void*, std::vector<DrawnElement>> drawn_elements_;  // by SceneGauge::id
+  Damage damage_{{}};
+  std::vector<PixelRect> within_;      // the damage drawn, each rectangle checked to lie on the picture
   std::vector<unsigned char> before_;  // the damaged pixels as they were
   Drawn drawn_;
+  Scene scene_;  // the session's, for draw(renderer, session)
 };
 
 }  // namespace host

@@ -135,22 +135,6 @@ void lay_out(Session& session, Renderer& renderer, PanelLayout& layout, const st
   layout.height = screen ? std::max(screen->height, int(std::ceil(bottom))) : int(std::ceil(bottom));
 }
 
-PixelRect pixels_touched(const LayoutRect& rect, double scale, int width, int height) {
-  // Clamped as doubles first: a rectangle far outside must not overflow an int.
-  const auto edge = [](double v, int limit) { return int(std::clamp(v, 0.0, double(limit))); };
-  const int left = edge(std::floor(rect.x * scale), width), top = edge(std::floor(rect.y * scale), height);
-  const int right = edge(std::ceil((rect.x + rect.width) * scale), width);
-  const int bottom = edge(std::ceil((rect.y + rect.height) * scale), height);
-  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
-}
-
-PixelRect bounding(const PixelRect& a, const PixelRect& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-  return {left, top, std::max(a.x + a.width, b.x + b.width) - left, std::max(a.y + a.height, b.y + b.height) - top};
-}
-
 const LaidOutGauge* PanelLayout::gauge_at(double x, double y, int* gauge_x, int* gauge_y) const {
   for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
     if (!window->rect.contains(x, y)) continue;

@@ -36,6 +36,10 @@ struct PixelRect {
 PixelRect pixels_touched(const LayoutRect& rect, double scale, int width, int height);
 // The smallest rectangle that holds both.
 PixelRect bounding(const PixelRect& a, const PixelRect& b);
+// The pixels in both; empty (all zero) when they do not overlap.
+PixelRect intersection(const PixelRect& a, const PixelRect& b);
+// Whether every pixel of `inner` is in `outer` (an empty one is in any).
+bool contains(const PixelRect& outer, const PixelRect& inner);
 
 struct LaidOutGauge {
   GaugeInstance* gauge;

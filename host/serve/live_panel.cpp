@@ -96,22 +96,23 @@ void LivePanel::when_changed(Watch what, uint64_t seen, std::chrono::millisecond
   if (waiters_.when_changed(what, seen, at_most, std::move(wake)) && what == Watch::Frame) painter_.page_watching();
 }
 
-// The painter's: drawn with the session locked, so the clock waits only
-// while what changed is drawn.
-std::optional<PaintedPanel::Painted> LivePanel::paint(KeptPicture& picture, std::optional<uint64_t> drawn) {
+// The painter's: only the copy is made with the session locked; the drawing
+// is done from it after.
+std::optional<PaintedPanel::Copied> LivePanel::copy_scene(Scene& scene, std::vector<LayoutRect>& also,
+                                                           std::optional<uint64_t> drawn) {
   std::lock_guard lock(mutex_);
   if (drawn == version_) return std::nullopt;
-  const PanelLayout& laid_out = renderer_->layout(session_);
-  const int width = std::max(1, laid_out.width), height = std::max(1, laid_out.height);
-  if (const std::string refused = picture_size_refusal(width, height); !refused.empty()) throw PanelError(refused);
-  if (picture_loaded_at_ != loaded_at_) picture.forget();  // new gauges, new pictures of them
   RenderOptions options;
   options.night = night_;
   options.outline_mouse = outline_mouse_;
-  const KeptPicture::Drawn& done = picture.draw(*renderer_, session_, options, pointer_.changed_since_drawn());
+  renderer_->scene(session_, options, scene);
+  const int width = std::max(1, scene.width), height = std::max(1, scene.height);
+  if (const std::string refused = picture_size_refusal(width, height); !refused.empty()) throw PanelError(refused);
+  also.assign(pointer_.changed_since_drawn().begin(), pointer_.changed_since_drawn().end());
   pointer_.drawn();
+  const bool reloaded = picture_loaded_at_ != loaded_at_;
   picture_loaded_at_ = loaded_at_;
-  return Painted{version_, width, height, &done};
+  return Copied{version_, width, height, reloaded};
 }
 
 void LivePanel::new_frame(uint64_t number, bool resized) {

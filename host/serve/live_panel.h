@@ -136,6 +136,8 @@ class LivePanel final : private PaintedPanel {
   Frame frame(std::optional<uint64_t> shown = std::nullopt, bool parts = false) { return painter_.frame(shown, parts); }
   // The number and size of the picture as last drawn, drawing nothing (png may be null).
   Frame latest_frame() { return painter_.latest_frame(); }
+  // Called before each picture is drawn, after its copy, with no lock of the panel held: for tests.
+  void set_before_drawing(std::function<void()> hook) { painter_.set_before_drawing(std::move(hook)); }
   // The version at which the state answer (events, windows, lighting, the panel) last changed.
   uint64_t state_version() { return waiters_.now(Watch::State); }
   // Calls wake() once, from any thread and with no lock of this panel held,
@@ -209,7 +211,7 @@ class LivePanel final : private PaintedPanel {
 
  private:
   // What the painter draws and tells.
-  std::optional<Painted> paint(KeptPicture& picture, std::optional<uint64_t> drawn) override;
+  std::optional<Copied> copy_scene(Scene& scene, std::vector<LayoutRect>& also, std::optional<uint64_t> drawn) override;
   void picture_fault(const std::string& why) override { show_fault(Part::Picture, why); }
   void new_frame(uint64_t number, bool resized) override;
   bool frame_awaited() override { return waiters_.frame_awaited(); }
@@ -276,7 +278,7 @@ class LivePanel final : private PaintedPanel {
   std::pair<uint64_t, std::vector<bool>> layout_key_;
   SessionRecorder recorder_;  // fed from the first update on
   PointerInput pointer_{session_, recorder_};
-  uint64_t picture_loaded_at_ = 0;  // the load the kept picture shows; under the picture lock
+  uint64_t picture_loaded_at_ = 0;  // the load the last scene copied shows
 
   ChangeWaiters waiters_{[this](const std::string& what) { show_fault(Part::Server, what); }};
   Painter painter_{*this};

@@ -126,7 +126,7 @@ Frame Painter::frame(std::optional<uint64_t> shown, bool parts_welcome) {
 // a few gauges at a time.
 std::optional<std::vector<PixelRect>> Painter::parts_since_locked(uint64_t shown) const {
   if (recent_changes_.empty() || recent_changes_.front().from > shown) return std::nullopt;
-  Damage changed;
+  Damage changed({0, 0, latest_.width, latest_.height});
   for (const Change& change : recent_changes_) {
     if (change.to <= shown) continue;
     for (const PixelRect& part : change.parts) changed.add(part);
@@ -137,23 +137,7 @@ std::optional<std::vector<PixelRect>> Painter::parts_since_locked(uint64_t shown
 
 // The parts one under another in a single picture, each at the left.
 std::shared_ptr<const std::string> Painter::encode_parts_locked(const std::vector<PixelRect>& parts) const {
-  int width = 1, height = 0;
-  for (const PixelRect& part : parts) width = std::max(width, part.width), height += part.height;
-  cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, std::max(1, height));
-  cairo_surface_t* image = picture_.image();
-  cairo_surface_flush(sheet);
-  unsigned char* to = cairo_image_surface_get_data(sheet);
-  const unsigned char* from = cairo_image_surface_get_data(image);
-  const size_t to_stride = size_t(cairo_image_surface_get_stride(sheet));
-  const size_t from_stride = size_t(cairo_image_surface_get_stride(image));
-  int row = 0;
-  for (const PixelRect& part : parts) {
-    for (int y = 0; y < part.height; ++y, ++row) {
-      std::memcpy(to + size_t(row) * to_stride, from + size_t(part.y + y) * from_stride + size_t(part.x) * 4,
-                  size_t(part.width) * 4);
-    }
-  }
-  cairo_surface_mark_dirty(sheet);
+  cairo_surface_t* sheet = cut_parts(picture_.image(), parts);
   std::shared_ptr<const std::string> png = encode(sheet);
   cairo_surface_destroy(sheet);
   return png;
@@ -172,19 +156,30 @@ Frame Painter::refuse_locked(const std::string& why) {
   return latest_;
 }
 
-// One picture at a time: the panel's clock waits only while what changed is drawn.
+void Painter::set_before_drawing(std::function<void()> hook) {
+  std::lock_guard picture_lock(picture_mutex_);
+  before_drawing_ = std::move(hook);
+}
+
+// One picture at a time, drawn from a copy of the panel: the panel's lock is
+// held only while the copy is made, so the clock, the pointer and the page's
+// requests never wait for a drawing.
 Frame Painter::bring_up_to_date() {
   std::lock_guard picture_lock(picture_mutex_);
-  std::optional<PaintedPanel::Painted> painted;
+  std::optional<PaintedPanel::Copied> painted;
+  const KeptPicture::Drawn* done = nullptr;
   try {
-    painted = panel_.paint(picture_, drawn_version_);
+    painted = panel_.copy_scene(scene_, also_, drawn_version_);
+    if (!painted) return latest_;
+    if (painted->reloaded) picture_.forget();  // new gauges, new pictures of them
+    if (before_drawing_) before_drawing_();
+    done = &picture_.draw(drawer_, scene_, also_);
   } catch (const std::exception& e) {
     return refuse_locked(e.what());
   }
-  if (!painted) return latest_;
   drawn_version_ = painted->version;
   panel_.picture_fault({});
-  const KeptPicture::Drawn& drawn = *painted->drawn;
+  const KeptPicture::Drawn& drawn = *done;
   if (drawn.changed.empty()) return latest_;
   // The panel's version, unless a refused picture already took that number.
   const uint64_t number = std::max(painted->version, latest_.number + 1);

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,14 +43,16 @@ struct Frame {
 // What the painter draws, and whom it tells.
 class PaintedPanel {
  public:
-  struct Painted {
-    uint64_t version;  // the panel's, as drawn
+  struct Copied {
+    uint64_t version;  // the panel's, as copied
     int width, height;
-    const KeptPicture::Drawn* drawn;
+    bool reloaded;  // the gauges are new since the last copy: nothing of the kept picture stands
   };
-  // Draws the panel into `picture` unless it is still at version `drawn`
-  // (then nullopt). Takes the panel's lock; throws why it cannot draw.
-  virtual std::optional<Painted> paint(KeptPicture& picture, std::optional<uint64_t> drawn) = 0;
+  // Copies what the picture shows into `scene`, and into `also` the places
+  // the pointer changed since the last copy (layout units), unless the panel
+  // is still at version `drawn` (then nullopt). Takes the panel's lock only
+  // for the copy, never for the drawing; throws why it cannot be drawn.
+  virtual std::optional<Copied> copy_scene(Scene& scene, std::vector<LayoutRect>& also, std::optional<uint64_t> drawn) = 0;
   // Why the last picture could not be drawn; empty: it was.
   virtual void picture_fault(const std::string& why) = 0;
   // A new frame; `resized` when its size differs from the one before.
@@ -79,6 +82,9 @@ class Painter {
   Frame frame(std::optional<uint64_t> shown = std::nullopt, bool parts = false);
   // The number and size of the picture as last drawn, drawing nothing (png may be null).
   Frame latest_frame();
+  // Called with each scene copied, before it is drawn, with no lock of the
+  // panel held: tests hold a drawing there.
+  void set_before_drawing(std::function<void()> hook);
 
  private:
   void run();
@@ -92,6 +98,10 @@ class Painter {
   // The picture; taken before the panel's lock, never while holding it.
   std::mutex picture_mutex_;
   KeptPicture picture_;
+  Scene scene_;                    // what is drawn, copied from the panel
+  std::vector<LayoutRect> also_;   // where the pointer changed a gauge since the last copy
+  SceneDrawer drawer_;
+  std::function<void()> before_drawing_;
   std::optional<uint64_t> drawn_version_;  // the panel's version the picture shows
   Frame latest_;                           // its png is made when first asked for
   // What changed with each of the latest frames, oldest first: from the

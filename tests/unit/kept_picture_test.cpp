@@ -189,8 +189,77 @@ TEST(KeptPicture, OneMovingNeedleIsOneSmallPart) {
   }
 }
 
+// A panel file of one window, written for the test.
+std::string panel_file(const std::string& name, const std::string& window) {
+  const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / (name + ".cfg");
+  std::ofstream(file) << "[Window Titles]\nWindow00=Main\n\n[Window00]\n" << window;
+  return file.string();
+}
+
+struct EdgeCase {
+  const char* what;
+  std::string window;  // its section's lines
+  std::optional<host::ScreenSize> screen;
+  host::RenderOptions options;
+};
+
+// Gauges reach past their window's edges in real panels, and so past the
+// picture's: as a needle of theirs moves, the kept picture is drawn again
+// only where it lies, and every part it reports is inside it.
+TEST(KeptPicture, GaugesPastThePicturesEdgesMoveInsideIt) {
+  const EdgeCase cases[] = {
+      {"a dial past the right and bottom edges", "size_mm=200,200\nvisible=1\ngauge00=tachometer!engine1, 70, 80, 200, 200\n",
+       std::nullopt, {}},
+      {"a dial past the top and left edges", "size_mm=200,200\nvisible=1\ngauge00=tachometer!engine1, -110, -95, 200, 200\n",
+       std::nullopt, {}},
+      {"a dial past every edge, scaled", "size_mm=120,90\nvisible=1\ngauge00=tachometer!engine1, -60, -70, 250, 260\n",
+       std::nullopt, {false, false, 1.37}},
+      {"a popup hanging off the bottom of a screen",
+       "size_mm=300,300\nwindow_pos=0.3,0.75\nwindow_size=0.5\nvisible=1\ngauge00=tachometer!engine1, 0, 0, 300, 300\n",
+       host::ScreenSize{200, 200}, {}},
+      {"a popup off the screen's right, mouse areas shown",
+       "size_mm=300,300\nwindow_pos=0.8,0.1\nwindow_size=0.5\nvisible=1\ngauge00=tachometer!engine1, 0, 0, 300, 300\n"
+       "gauge01=switchbank!battery, 250, 20, 100\n",
+       host::ScreenSize{200, 200}, {false, true, 1.0}},
+      {"dials off the top and left at night, mouse areas shown",
+       "size_mm=200,200\nvisible=1\ngauge00=tachometer!engine1, -110, -95, 200, 200\n"
+       "gauge01=tachometer!engine1, 50, -120, 180, 180\n",
+       std::nullopt, {true, true, 1.0}},
+  };
+  const uint32_t rpm = host::AircraftModel::engine_tokens(0).rpm;
+  int n = 0;
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::Session session(GAUGES_DIR);
+    std::ostringstream warnings;
+    session.load_panel(panel_file("kept_picture_edge_" + std::to_string(n++), c.window), false, warnings);
+    session.aircraft().go_static();
+    session.host().tick(100);
+    host::Renderer renderer;
+    renderer.set_screen(c.screen);
+    host::KeptPicture kept;
+    ASSERT_TRUE(kept.draw(renderer, session, c.options).whole);
+    const auto [width, height] = host::Renderer::picture_size(renderer.layout(session), c.options.scale);
+    int partial = 0;
+    for (const double value : {2400.0, 700.0, 1900.0, 0.0, 2700.0}) {
+      session.host().tokens().set(rpm, value);
+      session.host().tick(3);
+      const host::KeptPicture::Drawn& drawn = kept.draw(renderer, session, c.options);
+      partial += !drawn.whole && !drawn.changed.empty();
+      for (const host::PixelRect& part : drawn.changed) {
+        EXPECT_TRUE(part.x >= 0 && part.y >= 0 && part.x + part.width <= width && part.y + part.height <= height)
+            << "part " << part.x << "," << part.y << "," << part.width << "," << part.height << " of a " << width << "x"
+            << height << " picture, at " << value << " rpm";
+      }
+      const Picture whole(renderer.draw_session(session, c.options));
+      EXPECT_EQ(first_difference(kept.image(), whole), "") << "at " << value << " rpm";
+    }
+    EXPECT_GT(partial, 2) << "the needle's moves are drawn as parts";
+  }
+}
+
 TEST(KeptPicture, DamageMergesNeighboursAndCapsItsRectangles) {
-  host::Damage damage;
+  host::Damage damage({0, 0, 1000, 1000});
   damage.add({0, 0, 10, 10});
   damage.add({10, 0, 10, 10});  // beside it: one rectangle, no pixel more
   damage.add({2, 2, 3, 3});     // inside it
@@ -205,6 +274,30 @@ TEST(KeptPicture, DamageMergesNeighboursAndCapsItsRectangles) {
   damage.add({700, 600, 5, 5});
   ASSERT_EQ(damage.rects().size(), 1u) << "too many: their bounds";
   EXPECT_EQ(damage.rects()[0], (host::PixelRect{0, 0, 705, 605}));
+}
+
+TEST(KeptPicture, DamageIsCutToThePicture) {
+  struct Case {
+    host::PixelRect added, kept;  // kept empty: nothing
+  };
+  const Case cases[] = {
+      {{180, 190, 50, 30}, {180, 190, 20, 10}},  // past the right and bottom
+      {{-20, -30, 50, 40}, {0, 0, 30, 10}},      // past the top and left
+      {{-10, 50, 300, 20}, {0, 50, 200, 20}},    // across
+      {{200, 0, 10, 10}, {}},                    // beside it
+      {{0, -40, 10, 40}, {}},                    // above it
+      {{-2147483000, -2147483000, 2147483000, 2147483000}, {}},  // far off: no overflow
+  };
+  for (const Case& c : cases) {
+    host::Damage damage({0, 0, 200, 200});
+    damage.add(c.added);
+    if (c.kept.empty()) {
+      EXPECT_TRUE(damage.empty()) << c.added.x << "," << c.added.y;
+    } else {
+      ASSERT_EQ(damage.rects().size(), 1u);
+      EXPECT_EQ(damage.rects()[0], c.kept) << c.added.x << "," << c.added.y;
+    }
+  }
 }
 
 }  // namespace
