@@ -30,13 +30,16 @@ std::optional<fs::path> entry_in(const fs::path& folder, std::string_view name) 
   return std::nullopt;
 }
 
-// The names of a relative path, without "." and empty ones.
+// The names of a relative path, without "." and empty ones, each ".." taking
+// away the name before it as Windows does before it looks at the disk: what
+// remains is a run of ".." and then the names to find.
 std::vector<std::string_view> parts_of(std::string_view relative) {
   std::vector<std::string_view> parts;
   while (!relative.empty()) {
     const size_t slash = relative.find_first_of("\\/");
     const std::string_view part = relative.substr(0, slash);
-    if (!part.empty() && part != ".") parts.push_back(part);
+    if (part == ".." && !parts.empty() && parts.back() != "..") parts.pop_back();
+    else if (!part.empty() && part != ".") parts.push_back(part);
     if (slash == std::string_view::npos) break;
     relative.remove_prefix(slash + 1);
   }
@@ -55,9 +58,13 @@ fs::path up(fs::path at) {
 
 int folders_climbed(std::string_view relative) {
   int depth = 0, highest = 0;
-  for (std::string_view part : parts_of(relative)) {
-    depth += part == ".." ? -1 : 1;
-    highest = std::min(highest, depth);
+  while (!relative.empty()) {
+    const size_t slash = relative.find_first_of("\\/");
+    const std::string_view part = relative.substr(0, slash);
+    if (part == "..") highest = std::min(highest, --depth);
+    else if (!part.empty() && part != ".") ++depth;
+    if (slash == std::string_view::npos) break;
+    relative.remove_prefix(slash + 1);
   }
   return -highest;
 }

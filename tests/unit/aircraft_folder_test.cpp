@@ -140,7 +140,7 @@ TEST(AircraftFolder, PathsFromAuthorsFilesStayInsideTheirRoot) {
   make(scratch / "Outside" / "panel" / "panel.cfg", outside_panel);
   make(planes / "Inside" / "panel" / "panel.cfg", "[Window00]\r\nsize_mm=200,100\r\n");
   std::filesystem::create_directories(planes / "Heron" / "panel.x");
-  make(planes / "Heron" / "aircraft.cfg", "[fltsim.0]\r\npanel=\r\n[fltsim.1]\r\npanel=x\\..\\..\\..\\Outside\r\n");
+  make(planes / "Heron" / "aircraft.cfg", "[fltsim.0]\r\npanel=\r\n[fltsim.1]\r\npanel=x\\..\\..\\..\\Outside\\panel\r\n");
 
   struct Case {
     const char* name;
@@ -152,7 +152,7 @@ TEST(AircraftFolder, PathsFromAuthorsFilesStayInsideTheirRoot) {
       {"down, then further up", "Inside\\..\\..\\Outside\\panel", "leaves the folder that holds the aircraft folders (" + planes.string()},
       {"forward slashes", "../Outside/panel", "leaves the folder that holds the aircraft folders"},
       {"down and up again, inside", "Heron\\..\\Inside\\panel", ""},
-      {"variant's folder", "", "[fltsim.1] panel=x\\..\\..\\..\\Outside: the folder 'panel.x\\..\\..\\..\\Outside' leaves the aircraft folder (" +
+      {"variant's folder", "", "[fltsim.1] panel=x\\..\\..\\..\\Outside\\panel: the folder panel.x\\..\\..\\..\\Outside\\panel leaves the aircraft folder (" +
                                    (planes / "Heron").string() + ")"},
   };
   for (const Case& c : cases) {

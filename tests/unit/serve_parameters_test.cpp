@@ -43,7 +43,7 @@ TEST(RouteParameters, EachParameterOnceAndWholeNumbersInDecimalDigits) {
       {{{"index", "007"}}, ""},
       {{{"on", "1"}, {"on", "banana"}}, "parameter 'on' is given more than once: '1' and 'banana'"},
       {{{"on", "1"}, {"index", "2"}, {"on", "1"}}, "parameter 'on' is given more than once: '1' and '1'"},
-      {{{"x", "1"}, {"x", "2"}}, "parameter 'x' is given more than once"},
+      {{{"x", "1"}, {"x", "2"}}, "parameter 'x' is given more than once: '1' and '2'"},
       {{{"index", "0x1"}}, "parameter 'index' must be a whole number in decimal digits: '0x1'"},
       {{{"index", " 1"}}, "parameter 'index' must be a whole number in decimal digits: ' 1'"},
       {{{"index", "1 "}}, "parameter 'index' must be a whole number in decimal digits: '1 '"},
