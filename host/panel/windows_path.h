@@ -10,8 +10,9 @@
 namespace host {
 
 // The file `relative` names under `folder` ("..", "." and both slashes
-// allowed; ".." takes away the name before it), or nullopt when there is none. A name that matches exactly wins
-// over one that matches only without regard to case.
+// allowed; ".." takes away the name before it), or nullopt when there is
+// none. A name that matches exactly wins over one that matches only without
+// regard to case.
 std::optional<std::string> find_as_windows_does(const std::string& folder, std::string_view relative);
 // The same for a file or a folder.
 std::optional<std::string> find_entry_as_windows_does(const std::string& folder, std::string_view relative);
