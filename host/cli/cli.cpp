@@ -1,11 +1,16 @@
 #include "cli/cli.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -81,12 +86,52 @@ const Option kJunit{"--junit", "FILE.xml",
                     "also write a JUnit XML report of the run: a test case per\n"
                     "script, a failure per failed expect, an error per script\n"
                     "that could not run",
-                    check_output_path};
+                    check_report_path};
 const Option kGuide{"--guide", "", "instead, the panel author's guide: what every gauge shows,\nits clicks and tooltips, and a ready gaugeNN= line"};
 
 // ---- verbs -----------------------------------------------------------------------
 
+// The same file, by its real path (through links and "..") or, both being there, by identity.
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code error_a, error_b;
+  const std::filesystem::path real_a = std::filesystem::weakly_canonical(a, error_a);
+  const std::filesystem::path real_b = std::filesystem::weakly_canonical(b, error_b);
+  if (!error_a && !error_b && real_a == real_b) return true;
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+// Why a script cannot be opened, or nothing; the file is not read, so that a
+// pipe named as a script keeps what it holds for the run.
+std::optional<std::string> unopenable(const std::string& path) {
+  struct stat status{};
+  if (stat(path.c_str(), &status) != 0) return std::strerror(errno);
+  if (S_ISDIR(status.st_mode)) return "it is a directory";
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  return std::nullopt;
+}
+
 int run(const Arguments& a, std::ostream& out, std::ostream& err) {
+  // A run missing one of its scripts says so and runs none: "0 passed" would read as a pass.
+  bool missing = false;
+  for (const std::string& script : a.operands()) {
+    if (const auto why = unopenable(script)) {
+      err << script << ": cannot open: " << *why << "\n";
+      missing = true;
+    }
+  }
+  if (missing) return 2;
+  if (a.has("--junit")) {
+    const std::string report = a.text("--junit", "");
+    for (const std::string& script : a.operands()) {
+      if (!same_file(report, script)) continue;
+      err << "panelhost run: --junit: cannot write " << report << ": it is the script " << script
+          << ", one of those being run; nothing was run\n";
+      return 2;
+    }
+  }
   const script::RunOptions options{.gauges_dir = a.text("--gauges", default_gauges_dir()),
                                    .strict = a.has("--strict"),
                                    .aircraft = a.text("--aircraft", ""),

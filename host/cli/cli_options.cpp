@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -206,6 +207,14 @@ std::optional<std::string> check_picture_path(const std::string& value) {
 std::optional<std::string> check_output_path(const std::string& value) {
   if (auto problem = output_path_problem(value)) return "cannot write " + value + ": " + *problem;
   return std::nullopt;
+}
+
+std::optional<std::string> check_report_path(const std::string& value) {
+  std::string suffix = value.size() >= 4 ? value.substr(value.size() - 4) : "";
+  for (char& c : suffix) c = char(std::tolower(static_cast<unsigned char>(c)));
+  // Not a script named beside it ("--junit tests/*.panel"), whatever else it may be.
+  if (suffix != ".xml") return "cannot write " + value + ": a JUnit report is written to a file named .xml";
+  return check_output_path(value);
 }
 
 std::optional<double> parse_number(const std::string& text) {

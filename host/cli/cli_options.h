@@ -69,6 +69,8 @@ std::optional<std::string> check_not_empty(const std::string& value);
 std::optional<std::string> check_existing_path(const std::string& value);
 std::optional<std::string> check_picture_path(const std::string& value);
 std::optional<std::string> check_output_path(const std::string& value);
+// A JUnit report's path: as check_output_path, and named .xml.
+std::optional<std::string> check_report_path(const std::string& value);
 std::optional<std::string> check_screen_size(const std::string& value);
 // "1920x1080" as {1920, 1080}; nullopt unless both are whole numbers from 1 to 16384.
 std::optional<std::pair<int, int>> parse_screen_size(const std::string& value);

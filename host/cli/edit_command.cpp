@@ -77,11 +77,17 @@ int edit_panel(const EditRequest& request, std::ostream& out, std::ostream& err)
                        gauge.gauge.value_or(GaugeLine{})});
     }
     std::vector<EditOutcome> outcomes;
+    bool unchanged = false;
     // The edits are made to the file as it is: saved by another program (or
     // another edit) between the read and the save, it is read again.
     for (int attempt = 1;; ++attempt) {
       PanelDocument document = PanelDocument::load(path);
       outcomes = document.apply(edits);
+      // Lines that already say what was asked: the file, its time and its backup stay as they are.
+      if (!document.modified()) {
+        unchanged = true;
+        break;
+      }
       try {
         document.save({.keep_backup = request.backup});
         break;
@@ -90,9 +96,10 @@ int edit_panel(const EditRequest& request, std::ostream& out, std::ostream& err)
       }
     }
     for (const EditOutcome& outcome : outcomes) {
-      out << path << ":" << outcome.line << ": " << kDone[static_cast<int>(outcome.kind)] << " "
+      out << path << ":" << outcome.line << ": " << (unchanged ? "unchanged" : kDone[static_cast<int>(outcome.kind)]) << " "
           << (outcome.text.empty() ? schema::gauge_key(outcome.number) : outcome.text) << "\n";
     }
+    if (unchanged) out << path << ": already as asked; not written\n";
     if (!request.gauges.empty()) report_findings(path, request.gauges, outcomes, err);
     return 0;
   } catch (const PanelEditError& e) {

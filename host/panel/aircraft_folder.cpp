@@ -61,6 +61,16 @@ std::string parent_of(const std::string& path) {
   return parent.empty() ? "." : parent.string();
 }
 
+// A folder as the user would find it: "../.." says little in a message.
+std::string absolute_text(const std::string& folder) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(folder, error);
+  if (error) return folder;
+  std::string text = absolute.lexically_normal().string();
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
 // The panel.cfg of a panel folder.
 std::string panel_in(const std::string& folder, const std::string& why_there) {
   if (auto file = find_as_windows_does(folder, "panel.cfg")) return *file;
@@ -86,6 +96,10 @@ std::string panel_of_aircraft(const std::string& aircraft_cfg, std::optional<int
   }
   const std::string folder_name = name.empty() ? "panel" : "panel." + name;
   const std::string aircraft_folder = parent_of(aircraft_cfg);
+  if (folders_climbed(folder_name) > 0) {
+    throw PanelError(where + "the folder " + printable(folder_name) + " leaves the aircraft folder (" +
+                     printable(absolute_text(aircraft_folder)) + ")");
+  }
   const auto folder = find_entry_as_windows_does(aircraft_folder, folder_name);
   if (!folder || !is_folder(*folder)) throw PanelError(where + "no folder " + printable(folder_name) + " in " + printable(aircraft_folder));
   return panel_in(*folder, where);
@@ -157,6 +171,11 @@ PanelSource find_panel(const PanelRequest& request) {
     // The panel folder's aircraft folder's parent: the folder that holds the aircraft folders.
     std::string aircraft_folders = (fs::path(parent_of(from)) / ".." / "..").lexically_normal().string();
     if (aircraft_folders.size() > 1 && aircraft_folders.back() == '/') aircraft_folders.pop_back();
+    // Save, its backup, Record and edit write beside the panel read: never outside the aircraft folders.
+    if (folders_climbed(alias->value) > 0) {
+      throw PanelError(where + "leaves the folder that holds the aircraft folders (" +
+                       printable(absolute_text(aircraft_folders)) + ") (" + show_chain(source.chain) + ")");
+    }
     const auto target = find_entry_as_windows_does(aircraft_folders, alias->value);
     if (!target) {
       throw PanelError(where + "no such file or folder in " + printable(aircraft_folders) + " (" + show_chain(source.chain) + ")");

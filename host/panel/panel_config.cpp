@@ -79,15 +79,17 @@ class Reader {
     }
     if (!section->spec->keys_read) return;  // present in panel files for what this host does not draw
     section_ = section->spec;
-    if (section_->section == Section::Window || section_->section == Section::VCockpit) return open_window(line, section->number);
+    if (section_->section == Section::Window || section_->section == Section::VCockpit) {
+      return open_window(line, section->number, schema::within_numbers(*section));
+    }
     state_ = State::Reading;
     key_lines_ = &section_key_lines_[section_->section];
   }
 
-  void open_window(int line, int index) {
+  void open_window(int line, int index, bool within_numbers) {
     const SectionSpec& spec = *section_;
     const std::string name = schema::section_header(spec, index);
-    if (index > spec.last_number) {
+    if (!within_numbers) {
       return warn(line, name + ": " + std::string(spec.plural) + " run from " + schema::section_header(spec, 0) + " to " +
                             schema::section_header(spec, spec.last_number) + "; not loaded");
     }

@@ -146,6 +146,10 @@ std::optional<SectionMatch> find_section(std::string_view lower_name) {
   return std::nullopt;
 }
 
+bool within_numbers(const SectionMatch& match) {
+  return match.spec->header != Header::Numbered || (match.number >= 0 && match.number <= match.spec->last_number);
+}
+
 std::string section_header(const SectionSpec& spec, int number) {
   if (spec.header == Header::Plain) return "[" + std::string(spec.name) + "]";
   return "[" + numbered_key(spec.name, number) + "]";

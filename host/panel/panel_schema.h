@@ -105,6 +105,9 @@ struct SectionMatch {
   int number = 0;
 };
 std::optional<SectionMatch> find_section(std::string_view lower_name);
+// Whether the reader loads a section it found: a numbered one past its last
+// number ([Window64], [Window1050]) is named in a warning and never loaded.
+bool within_numbers(const SectionMatch& match);
 // "[Window03]", "[Color]"
 std::string section_header(const SectionSpec& spec, int number = 0);
 // The header closest to an unknown one, "[Window01]" for "windows01".

@@ -58,14 +58,16 @@ struct LineInfo {
 LineInfo classify(std::string_view body, bool first_line) {
   const size_t offset = first_line && body.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   const std::string_view text = body.substr(offset);
-  const std::string_view content = text.substr(0, std::min(text.find(';'), text.find("//")));
+  const std::string_view content = cfg::strip_comment(text);
   const std::string_view trimmed = trim(content);
   LineInfo info;
   if (trimmed.empty()) return info;
   if (trimmed.front() == '[') {
     info.kind = LineInfo::Kind::Header;
     if (const size_t close = trimmed.find(']'); close != std::string_view::npos) {
-      if (const auto section = schema::find_section(lower(trim(trimmed.substr(1, close - 1))))) {
+      // A header the reader does not load ([Window1050] is no [VCockpit50]) ends the section before it and opens none.
+      const auto section = schema::find_section(lower(trim(trimmed.substr(1, close - 1))));
+      if (section && schema::within_numbers(*section)) {
         if (section->spec->section == schema::Section::Window) info.window = section->number;
         if (section->spec->section == schema::Section::VCockpit) info.window = kVCockpitSurface + section->number;
       }
@@ -182,6 +184,10 @@ class PanelEditor {
 
   EditOutcome apply(const GaugeEdit& edit) {
     if (!is_surface(edit.window)) {
+      if (edit.window >= kVCockpitSurface) {
+        refuse(0, "virtual cockpit " + std::to_string(edit.window - kVCockpitSurface) + " is out of range 0.." +
+                      std::to_string(kLastVCockpit));
+      }
       refuse(0, "window " + std::to_string(edit.window) + " is out of range 0.." + std::to_string(kLastWindowNumber));
     }
     const Window window = find_window(edit.window);

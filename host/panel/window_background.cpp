@@ -1,5 +1,6 @@
 #include "panel/window_background.h"
 
+#include <filesystem>
 #include <span>
 
 #include "util/file_reading.h"
@@ -36,6 +37,15 @@ std::string variant(const std::string& written, const char* suffix) {
 
 std::optional<WindowBackground> find_window_background(const std::string& panel_folder, const std::string& written,
                                                        std::string& problem) {
+  // "..\panel.common\main.bmp" reaches a sibling of the panel folder; the aircraft's folder is as far as it goes.
+  if (folders_climbed(written) > 1) {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::absolute(panel_folder.empty() ? "." : panel_folder, error).lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();  // "panel/" is "panel"
+    problem = "background '" + written + "' leaves the aircraft's folder (" +
+              (error ? panel_folder + "/.." : folder.parent_path().string()) + ")";
+    return std::nullopt;
+  }
   const std::optional<std::string> day = find_as_windows_does(panel_folder, written);
   if (!day) {
     problem = "background '" + written + "' not found in " + (panel_folder.empty() ? "." : panel_folder);

@@ -1,6 +1,7 @@
 #include "picture_compare.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 
@@ -59,6 +60,48 @@ cairo_status_t read_bytes(void* source, unsigned char* data, unsigned length) {
   std::copy_n(reader->rest.data(), length, data);
   reader->rest.remove_prefix(length);
   return CAIRO_STATUS_SUCCESS;
+}
+
+uint32_t crc32(std::string_view bytes) {
+  static const auto table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) c = table[(c ^ byte) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+uint32_t word_at(std::string_view bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value = value << 8 | uint8_t(bytes[at + i]);
+  return value;
+}
+
+// What is wrong with the file's chunks, which cairo does not say: it reports
+// any damage libpng finds as running out of memory.
+std::optional<std::string> chunk_damage(std::string_view png) {
+  static constexpr std::string_view kSignature = "\x89PNG\r\n\x1A\n";
+  if (!png.starts_with(kSignature)) return "no PNG signature";
+  for (size_t at = kSignature.size();;) {
+    if (png.size() - at < 12) return "cut short at byte " + std::to_string(png.size()) + ", before its IEND chunk";
+    const uint32_t length = word_at(png, at);
+    const std::string type(png.substr(at + 4, 4));
+    if (length > png.size() - at - 12) {
+      return "cut short in its " + type + " chunk at byte " + std::to_string(at) + " (" + std::to_string(length) + " bytes of data, " +
+             std::to_string(png.size() - at - 12) + " left)";
+    }
+    if (crc32(png.substr(at + 4, 4 + length)) != word_at(png, at + 8 + length)) {
+      return "its " + type + " chunk at byte " + std::to_string(at) + " fails its checksum";
+    }
+    if (type == "IEND") return std::nullopt;
+    at += 12 + length;
+  }
 }
 
 }  // namespace
@@ -120,7 +163,9 @@ cairo_surface_t* decode_png(std::string_view png, std::string& why) {
   PngReader reader{png};
   cairo_surface_t* image = cairo_image_surface_create_from_png_stream(read_bytes, &reader);
   if (const cairo_status_t status = cairo_surface_status(image); status != CAIRO_STATUS_SUCCESS) {
-    why = cairo_status_to_string(status);
+    const auto damage = chunk_damage(png);
+    why = damage ? *damage + " (cairo: " + cairo_status_to_string(status) + ")"
+                 : std::string("its pixels do not decode (cairo: ") + cairo_status_to_string(status) + ")";
     cairo_surface_destroy(image);
     return nullptr;
   }

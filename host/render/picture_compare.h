@@ -31,7 +31,8 @@ std::string encode_png(cairo_surface_t* image);
 // when the bytes do not start as a PNG file does.
 std::optional<std::pair<int, int>> png_size(std::string_view png);
 
-// The PNG file decoded, or nullptr with `why` set. The caller destroys it.
+// The PNG file decoded, or nullptr with `why` saying what is wrong with it
+// (a chunk cut short or failing its checksum) and cairo's reason. The caller destroys it.
 cairo_surface_t* decode_png(std::string_view png, std::string& why);
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #ifndef PANELHOST_NO_DRAWING
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "util/file_reading.h"
 #include "util/output_file.h"
@@ -30,19 +31,38 @@ void remove_leftovers(const std::string& stored) {
   std::filesystem::remove(beside(stored, "diff"), ignored);
 }
 
-PictureOutcome update(const std::string& stored, const std::string& png) {
+// Why the stored picture cannot be compared with, or nothing: `reference` is then its pixels.
+std::optional<std::string> read_stored(const std::string& old, Surface& reference) {
+  if (!png_size(old)) return "no PNG header";
+  std::string why;
+  reference.reset(decode_png(old, why));
+  if (!reference) return why;
+  return std::nullopt;
+}
+
+// The stored picture is written only when its pixels are not the drawn ones:
+// another zlib, or another tool that saved it, makes other bytes of the same picture.
+PictureOutcome update(const std::string& stored, const std::string& png, cairo_surface_t* drawn) {
   std::error_code error;
   const bool existed = std::filesystem::exists(stored, error);
-  if (existed && read_bounded_file(stored, kMaxStoredPicture, "a stored picture") == png) {
-    remove_leftovers(stored);
-    return {true, stored + " already matches"};
+  std::string corrupt;
+  if (existed) {
+    Surface reference(nullptr, cairo_surface_destroy);
+    if (const auto problem = read_stored(read_bounded_file(stored, kMaxStoredPicture, "a stored picture"), reference)) {
+      corrupt = " (it was corrupt: " + *problem + ")";
+    } else if (cairo_image_surface_get_width(reference.get()) == cairo_image_surface_get_width(drawn) &&
+               cairo_image_surface_get_height(reference.get()) == cairo_image_surface_get_height(drawn) &&
+               compare_pictures(reference.get(), drawn, 0).pixels == 0) {
+      remove_leftovers(stored);
+      return {true, stored + " already matches what is drawn, pixel for pixel; left as it was"};
+    }
   }
   if (const auto folder = std::filesystem::path(stored).parent_path(); !folder.empty()) {
     std::filesystem::create_directories(folder, error);  // a first picture in a new folder
   }
   write_file(stored, png);
   remove_leftovers(stored);
-  return {true, (existed ? "rewrote " : "wrote ") + stored};
+  return {true, (existed ? "rewrote " : "wrote ") + stored + corrupt};
 }
 
 }  // namespace
@@ -54,11 +74,11 @@ PictureOutcome expect_picture(Renderer& renderer, Session& session, const Pictur
   // matches the file it would write to the last bit.
   const std::string png = encode_png(Surface(renderer.draw_session(session, options), cairo_surface_destroy).get());
   const std::string& stored = expectation.stored;
-  if (expectation.update) return update(stored, png);
-
   std::string why;
   const Surface drawn(decode_png(png, why), cairo_surface_destroy);
   if (!drawn) throw HostError(stored + ": the drawn picture does not read back: " + why);
+  if (expectation.update) return update(stored, png, drawn.get());
+
   const int width = cairo_image_surface_get_width(drawn.get()), height = cairo_image_surface_get_height(drawn.get());
   const std::string expected = "expected picture " + stored;
   const std::string actual = beside(stored, "actual");
@@ -80,11 +100,11 @@ PictureOutcome expect_picture(Renderer& renderer, Session& session, const Pictur
     return {false, expected + " of " + size_text(old_size->first, old_size->second) + ", got a picture of " +
                        size_text(width, height) + " (" + actual + ")"};
   }
-  const Surface reference(old_size ? decode_png(old, why) : nullptr, cairo_surface_destroy);
-  if (!reference) {
+  Surface reference(nullptr, cairo_surface_destroy);
+  if (const auto problem = read_stored(old, reference)) {
     write_file(actual, png);
-    return {false, expected + ", got a file that is not a PNG picture (" + (old_size ? why : "no PNG header") + "); '" +
-                       "panelhost run --update-pictures " + expectation.script + "' writes it anew from " + actual};
+    return {false, expected + ", got " + (old_size ? "a corrupt PNG picture" : "a file that is not a PNG picture") + " (" +
+                       *problem + "); 'panelhost run --update-pictures " + expectation.script + "' writes it anew from " + actual};
   }
 
   const PictureDifference difference = compare_pictures(reference.get(), drawn.get(), expectation.tolerance);

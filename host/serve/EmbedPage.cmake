@@ -3,7 +3,7 @@
 function(embed_page_files output)
   set(page_dir ${CMAKE_CURRENT_SOURCE_DIR}/serve/page)
   set(code "// Generated from host/serve/page/ by EmbedPage.cmake; edit those files instead.\n#include <string_view>\n\nnamespace host::serve {\n")
-  foreach(entry "index.html:kIndexHtml" "panel.js:kPanelJs" "editor.js:kEditorJs" "panel.css:kPanelCss")
+  foreach(entry "index.html:kIndexHtml" "panel.js:kPanelJs" "editor.js:kEditorJs" "panel.css:kPanelCss" "favicon.svg:kFaviconSvg")
     string(REPLACE ":" ";" parts ${entry})
     list(GET parts 0 file)
     list(GET parts 1 symbol)

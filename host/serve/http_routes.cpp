@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -16,7 +17,7 @@
 namespace host::serve {
 
 // The page's files, generated at configure time from host/serve/page/ (EmbedPage.cmake).
-extern const std::string_view kIndexHtml, kPanelJs, kEditorJs, kPanelCss;
+extern const std::string_view kIndexHtml, kPanelJs, kEditorJs, kPanelCss, kFaviconSvg;
 
 namespace {
 
@@ -136,15 +137,37 @@ void release(const Call& call, Response& response) {
   send_json(response, Json::object());
 }
 
+// The one of `names` a request gives; none or two of them cannot be done as asked.
+std::string_view one_of(const RouteArguments& args, std::initializer_list<std::string_view> names, const std::string& what) {
+  std::string_view given;
+  std::string listed;
+  for (std::string_view name : names) {
+    listed += (listed.empty() ? "'" : "', '") + std::string(name);
+    if (!args.has(name)) continue;
+    if (!given.empty()) {
+      throw BadRequest{"parameters '" + std::string(given) + "' and '" + std::string(name) + "' conflict: " + what};
+    }
+    given = name;
+  }
+  if (given.empty()) throw BadRequest{"one of the parameters " + listed + "' is needed: " + what};
+  return given;
+}
+
 // index=NN shows or hides [WindowNN], vcockpit=NN the texture of [VCockpitNN].
 void window(const Call& call, Response& response) {
-  const bool vcockpit = call.args.has("vcockpit");
-  if (vcockpit == call.args.has("index")) throw BadRequest{"one of the parameters 'index' or 'vcockpit' is needed"};
+  const bool vcockpit = one_of(call.args, {"index", "vcockpit"}, "a window or a virtual cockpit's texture") == "vcockpit";
   const int64_t index = call.args.whole(vcockpit ? "vcockpit" : "index");
   const bool visible = call.args.flag("visible");
-  if (!(vcockpit ? call.panel.set_vcockpit_shown(int(index), visible) : call.panel.set_window_visible(int(index), visible))) {
-    answer_error(response, 404, (vcockpit ? "no virtual cockpit " : "no window ") + std::to_string(index));
-    return;
+  const std::string name = section_name(vcockpit ? PanelWindow::Kind::VCockpit : PanelWindow::Kind::Window, int(index));
+  switch (call.panel.set_surface_shown(int(index), vcockpit, visible)) {
+    case LivePanel::ShowOutcome::Done: break;
+    case LivePanel::ShowOutcome::NoSuchSurface:
+      answer_error(response, 404, (vcockpit ? "no virtual cockpit " : "no window ") + std::to_string(index));
+      return;
+    case LivePanel::ShowOutcome::TooLarge:
+      answer_error(response, 409, name + " is not shown: it is larger than " + std::to_string(kMaxWindowSide) +
+                                      " a side, too large to draw (the panel's warnings name its line)");
+      return;
   }
   send_json(response, Json::object());
 }
@@ -184,20 +207,20 @@ Json edit_answer(LivePanel& panel, uint64_t version) {
 void edit(const Call& call, Response& response) {
   const RouteArguments& args = call.args;
   GaugeEdit edit;
-  if (args.has("vcockpit") == args.has("window")) throw BadRequest{"one of the parameters 'window' or 'vcockpit' is needed"};
-  edit.window = args.has("vcockpit") ? kVCockpitSurface + int(args.whole("vcockpit")) : int(args.whole("window"));
-  if (args.has("set")) {
+  const bool vcockpit = one_of(args, {"window", "vcockpit"}, "an edit is of one window or virtual cockpit") == "vcockpit";
+  edit.window = vcockpit ? kVCockpitSurface + int(args.whole("vcockpit")) : int(args.whole("window"));
+  const std::string_view kind = one_of(args, {"set", "remove", "add"}, "an edit sets, removes or adds one gauge line");
+  if (args.has("value") && kind != "set") throw BadRequest{"parameter 'value' goes with 'set', not with '" + std::string(kind) + "'"};
+  if (kind == "set") {
     edit.kind = GaugeEdit::Kind::Set;
     edit.number = int(args.whole("set"));
     edit.gauge = gauge_value(args.text("value"));
-  } else if (args.has("remove")) {
+  } else if (kind == "remove") {
     edit.kind = GaugeEdit::Kind::Remove;
     edit.number = int(args.whole("remove"));
-  } else if (args.has("add")) {
+  } else {
     edit.kind = GaugeEdit::Kind::Add;
     edit.gauge = gauge_value(args.text("add"));
-  } else {
-    throw BadRequest{"one of the parameters 'set', 'remove' or 'add' is needed"};
   }
   send_json(response, edit_answer(call.panel, call.panel.edit(edit, version_of(call))));
 }
@@ -269,7 +292,7 @@ struct Route {
 };
 
 constexpr std::string_view kHtml = "text/html; charset=utf-8", kJavaScript = "text/javascript; charset=utf-8",
-                           kCss = "text/css; charset=utf-8";
+                           kCss = "text/css; charset=utf-8", kSvg = "image/svg+xml";
 constexpr unsigned kDrives = kChangesState | kRunsModuleCode;  // reaches a gauge's code, or loads the panel again
 
 constexpr Route kRoutes[] = {
@@ -278,6 +301,9 @@ constexpr Route kRoutes[] = {
     {"/panel.js", 0, {}, nullptr, kJavaScript, &kPanelJs},
     {"/editor.js", 0, {}, nullptr, kJavaScript, &kEditorJs},
     {"/panel.css", 0, {}, nullptr, kCss, &kPanelCss},
+    // The page names its icon; a browser that asks by the old name gets the same picture.
+    {"/favicon.svg", 0, {}, nullptr, kSvg, &kFaviconSvg},
+    {"/favicon.ico", 0, {}, nullptr, kSvg, &kFaviconSvg},
     {"/panel.png", kMayHold, kPicture, picture},
     {"/api/state", kMayHold, kStateAfter, state},
     {"/api/layout", 0, {}, layout},

@@ -149,6 +149,10 @@ class LivePanel final : private PaintedPanel {
   std::vector<WindowInfo> windows();  // the 2D windows, then the virtual-cockpit textures
   bool set_window_visible(int index, bool visible);  // false: no such window
   bool set_vcockpit_shown(int index, bool shown);    // false: no such virtual cockpit
+  // [WindowNN] or [VCockpitNN] shown or hidden; refused when there is no
+  // such section, or when it is too large to draw and so never shown.
+  enum class ShowOutcome { Done, NoSuchSurface, TooLarge };
+  ShowOutcome set_surface_shown(int index, bool vcockpit, bool shown);
   bool night();
   void set_night(bool night);
   bool outline_mouse();  // every click box and tooltip region outlined
@@ -239,7 +243,6 @@ class LivePanel final : private PaintedPanel {
   bool shown_locked(const PanelWindow& surface) const;
   void show_locked(const PanelWindow& surface, bool shown);
   std::vector<bool> visibility_locked() const;
-  bool set_surface_shown(int index, bool vcockpit, bool shown);
   std::shared_ptr<const LayoutSnapshot> lay_out_locked();
 
   std::mutex disk_mutex_;  // the panel file read or written for the editor; taken before mutex_

@@ -88,21 +88,24 @@ std::vector<WindowInfo> LivePanel::windows() {
   return windows;
 }
 
-bool LivePanel::set_surface_shown(int index, bool vcockpit, bool shown) {
+LivePanel::ShowOutcome LivePanel::set_surface_shown(int index, bool vcockpit, bool shown) {
   std::lock_guard lock(mutex_);
   for (const PanelWindow* surface : surfaces_locked()) {
     if (surface->vcockpit() == vcockpit && surface->index == index) {
       show_locked(*surface, shown);
       if (!vcockpit) recorder_.window(index, shown);  // a texture is drawn only by name in a script
       state_changed_locked();
-      return true;
+      // The session shows every window but one too large to draw.
+      return shown && !shown_locked(*surface) ? ShowOutcome::TooLarge : ShowOutcome::Done;
     }
   }
-  return false;
+  return ShowOutcome::NoSuchSurface;
 }
 
-bool LivePanel::set_window_visible(int index, bool visible) { return set_surface_shown(index, false, visible); }
+bool LivePanel::set_window_visible(int index, bool visible) {
+  return set_surface_shown(index, false, visible) != ShowOutcome::NoSuchSurface;
+}
 
-bool LivePanel::set_vcockpit_shown(int index, bool shown) { return set_surface_shown(index, true, shown); }
+bool LivePanel::set_vcockpit_shown(int index, bool shown) { return set_surface_shown(index, true, shown) != ShowOutcome::NoSuchSurface; }
 
 }  // namespace host::serve

@@ -1,5 +1,6 @@
 #include "route_parameters.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -9,7 +10,24 @@ namespace host::serve {
 
 namespace {
 
+// A whole number as the page writes one: an optional '-' and decimal digits,
+// nothing around them. "0x1", " 1", "+1", "1e0" and "1.0" are slips, not numbers.
+double read_whole(const Parameter& p, const std::string& text) {
+  const std::string name = p.name;
+  const std::string_view digits = std::string_view(text).substr(text.starts_with('-') ? 1 : 0);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    throw BadRequest{"parameter '" + name + "' must be a whole number in decimal digits: '" + text + "'"};
+  }
+  int64_t value = 0;
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (status != std::errc() || end != text.data() + text.size() || double(value) < p.low || double(value) > p.high) {
+    throw BadRequest{"parameter '" + name + "' is out of range: " + text};
+  }
+  return double(value);
+}
+
 double read_number(const Parameter& p, const std::string& text) {
+  if (p.kind == Parameter::Kind::Whole) return read_whole(p, text);
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   const std::string name = p.name;
@@ -17,9 +35,6 @@ double read_number(const Parameter& p, const std::string& text) {
     throw BadRequest{"parameter '" + name + "' is not a number: '" + text + "'"};
   }
   if (value < p.low || value > p.high) throw BadRequest{"parameter '" + name + "' is out of range: " + text};
-  if (p.kind == Parameter::Kind::Whole && value != std::floor(value)) {
-    throw BadRequest{"parameter '" + name + "' must be a whole number"};
-  }
   return value;
 }
 
@@ -54,8 +69,18 @@ RouteArguments::RouteArguments(const Request& request, std::span<const Parameter
     throw BadRequest{"unknown parameter '" + name + "': " + std::string(path) +
                      (takes.empty() ? " takes none" : " takes " + takes)};
   }
+  // Which of two values was meant is not for the server to guess.
+  // Every name is a declared one by now, so the route's few rows are all there is to count.
   for (const Parameter& p : declared) {
-    const std::string* given = request.param(p.name);  // the first, when one is given twice
+    const std::string* first = nullptr;
+    for (const auto& [name, value] : request.params) {
+      if (name != p.name) continue;
+      if (first) throw BadRequest{"parameter '" + name + "' is given more than once: '" + *first + "' and '" + value + "'"};
+      first = &value;
+    }
+  }
+  for (const Parameter& p : declared) {
+    const std::string* given = request.param(p.name);
     if (!given) {
       if (p.required) throw BadRequest{std::string("missing parameter '") + p.name + "'"};
       continue;

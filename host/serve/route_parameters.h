@@ -17,7 +17,7 @@ namespace host::serve {
 struct Parameter {
   enum class Kind {
     Number,  // a finite decimal number within [low, high]
-    Whole,   // a whole number within [low, high]
+    Whole,   // a whole number within [low, high], in decimal digits with an optional '-'
     Flag,    // 0 or 1 (also false or true)
     Choice,  // one of `choices`, separated by '|'
     Text,    // any text
@@ -39,7 +39,7 @@ struct BadRequest {
 class RouteArguments {
  public:
   // Reads every parameter of `request` against `declared`: throws BadRequest
-  // for one missing, unknown to the route or not of its kind and range.
+  // for one missing, given twice, unknown to the route or not of its kind and range.
   RouteArguments(const Request& request, std::span<const Parameter> declared, std::string_view path);
 
   bool has(std::string_view name) const { return find(name) != nullptr; }

@@ -118,6 +118,31 @@ else
   echo "ok   script-unreadable: $(cat "$work/err.txt")"
 fi
 says folder-beside-good 2 "folder.panel: cannot open: it is a directory" -- run good.panel folder.panel
+cases=$((cases + 1))
+if [ -s "$work/out.txt" ]; then
+  fail nothing-run "a run missing a script ran the others or counted them: $(head -3 "$work/out.txt")"
+else
+  echo "ok   nothing-run: no script run, no 'passed' line"
+fi
+
+# ---- run --junit never writes over a script --------------------------------------------
+cp good.panel kept.panel
+printf 'print hello\n' >script.xml
+says junit-not-xml     2 "panelhost run: --junit: cannot write good.panel: a JUnit report is written to a file named .xml" \
+  -- run --junit good.panel kept.panel good.panel
+says junit-is-script   2 "panelhost run: --junit: cannot write ./script.xml: it is the script script.xml, one of those being run; nothing was run" \
+  -- run --junit ./script.xml good.panel script.xml
+mkdir -p linked
+ln -sf ../script.xml linked/report.xml
+says junit-linked      2 "panelhost run: --junit: cannot write linked/report.xml: it is the script script.xml, one of those being run; nothing was run" \
+  -- run --junit linked/report.xml script.xml
+cases=$((cases + 1))
+if cmp -s good.panel kept.panel && [ "$(cat script.xml)" = "print hello" ] && ! grep -q passed "$work/out.txt"; then
+  echo "ok   junit-scripts-kept: the scripts are as they were, and nothing was run"
+else
+  : >"$work/err.txt"
+  fail junit-scripts-kept "a script was overwritten by the report, or the run went ahead"
+fi
 
 # ---- what scripts say -----------------------------------------------------------------
 script() {  # script NAME: standard input after a 'gauges' line, as NAME.panel

@@ -289,6 +289,27 @@ async function main() {
         page.evaluate((name) => layout.gauges.some((g) => g.name === name && g.placed && g.placed.x === 5), moved), 3000);
     });
 
+    await step('a drag while the file changes on disk is refused, and the change on disk kept', async () => {
+      const from = await outline(moved);
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      await page.mouse.move(from.x + 20, from.y + 10, { steps: 4 });
+      const text = fs.readFileSync(panelFile, 'latin1');
+      const at = linesOf(text)[movedBefore.line - 1];
+      const edited = text.replace(at, at.replace(/,\s*(-?\d+)\s*,/, ', 7,'));
+      fs.writeFileSync(`${panelFile}.new`, edited, 'latin1');
+      fs.renameSync(`${panelFile}.new`, panelFile);
+      await waitFor('the page to show the gauge at x 7', () =>
+        page.evaluate((name) => layout.gauges.some((g) => g.name === name && g.placed && g.placed.x === 7), moved), 3000);
+      await page.mouse.move(from.x + 30, from.y + 15, { steps: 2 });
+      await page.mouse.up();
+      await waitFor('the refusal in the page', async () =>
+        /was not moved: the panel changed while you dragged it/.test(await page.locator('#editmessage').textContent()));
+      if ((await placed(moved)).x !== 7) throw new Error(`the drag wrote over the change on disk: x ${(await placed(moved)).x}`);
+      if (await page.locator('#save').isEnabled()) throw new Error('Save is offered, as if the drag had changed the panel');
+      if (fs.readFileSync(panelFile, 'latin1') !== edited) throw new Error('the file changed');
+    });
+
     await step('a texture is listed by its name, unticked, and drawn once ticked', async () => {
       const box = page.getByLabel('$Demo_Radios');
       if (await box.isChecked()) throw new Error('the texture is shown before it is ticked');

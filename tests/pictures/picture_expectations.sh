@@ -66,7 +66,23 @@ fi
 cp "$stored" first.png
 rm "$stored"
 run update-again 0 --update-pictures check.panel && { cmp -s "$stored" first.png && ok reproducible || fail reproducible "two updates wrote different bytes"; }
-run update-unchanged 0 --update-pictures check.panel && { grep -qx "check.panel:4: ./$stored already matches" out.txt && ok update-unchanged || fail update-unchanged "not said"; }
+run update-unchanged 0 --update-pictures check.panel && { grep -qx "check.panel:4: ./$stored already matches what is drawn, pixel for pixel; left as it was" out.txt && ok update-unchanged || fail update-unchanged "not said"; }
+# Saved again by another tool: other bytes (a comment chunk), the same pixels.
+python3 - "$stored" <<'PY'
+import struct, sys, zlib
+path = sys.argv[1]
+data = open(path, "rb").read()
+body = b"tEXtComment\x00saved again by an image editor"
+chunk = struct.pack(">I", len(body) - 4) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+end = data.rindex(b"IEND") - 4
+open(path, "wb").write(data[:end] + chunk + data[end:])
+PY
+cp "$stored" resaved.png
+run update-same-pixels 0 --update-pictures check.panel && {
+  grep -qx "check.panel:4: ./$stored already matches what is drawn, pixel for pixel; left as it was" out.txt && cmp -s "$stored" resaved.png &&
+    ok update-same-pixels || fail update-same-pixels "the same pixels in other bytes were rewritten"
+}
+cp first.png "$stored"
 run passes 0 check.panel && { grep -qx "1 passed, 0 failed" out.txt && ok passes || fail passes "not counted as passed"; }
 
 # ---- the dial moved 5 units right -------------------------------------------------
@@ -97,6 +113,25 @@ write_panel 200 10
 cp "$stored" kept.png
 printf 'not a picture\n' >"$stored"
 run not-png 1 check.panel && { grep -q "got a file that is not a PNG picture" err.txt && ok not-png || fail not-png "no clear message"; }
+# Damaged stored pictures are named as such, with what is wrong, never as a want of memory.
+python3 - kept.png "$stored" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+data[data.index(b"IDAT") + 14] ^= 0xFF
+open(sys.argv[2], "wb").write(data)
+PY
+run corrupt 1 check.panel && {
+  grep -qE "check.panel:4: expected picture ./$stored, got a corrupt PNG picture \(its IDAT chunk at byte [0-9]+ fails its checksum \(cairo: [^)]+\)\)" err.txt &&
+    ok corrupt || fail corrupt "not named as a corrupt picture with its reason"
+}
+run corrupt-update 0 --update-pictures check.panel && {
+  grep -qE "check.panel:4: rewrote ./$stored \(it was corrupt: its IDAT chunk at byte [0-9]+ fails its checksum" out.txt && cmp -s "$stored" kept.png &&
+    ok corrupt-update || fail corrupt-update "not rewritten, or not said"
+}
+head -c 300 kept.png >"$stored"
+run truncated 1 check.panel && {
+  grep -qE "got a corrupt PNG picture \(cut short in its IDAT chunk at byte [0-9]+" err.txt && ok truncated || fail truncated "not named as cut short"
+}
 cp kept.png "$stored"
 printf 'panel panel.cfg\nexpect picture pictures/panel.bmp\n' >bad.panel
 run not-png-name 2 bad.panel && { grep -q "bad.panel:2: the stored picture is a PNG file named .png" err.txt && ok not-png-name || fail not-png-name "no clear message"; }

@@ -9,6 +9,8 @@
 #include "aircraft/aircraft_config.h"
 #include "aircraft_folder.h"
 #include "cli/cli.h"
+#include "panel/aircraft_folder.h"
+#include "scratch_folder.h"
 #include "runtime/session.h"
 
 namespace {
@@ -119,6 +121,103 @@ TEST(AircraftFolder, AMissingOrBrokenBackgroundIsOneWarningAtItsLine) {
     EXPECT_NE(text.find(c.warning), std::string::npos) << text;
     EXPECT_FALSE(session.window_shape(0).background.has_value());
     EXPECT_EQ(session.window_shape(0).size.height, 931) << "as tall as its gauges";
+  }
+}
+
+// A path an author's file names stays inside its root: alias= inside the
+// folder that holds the aircraft folders, [fltsim.N] panel= inside the
+// aircraft folder, a background inside the aircraft's folder. Each escape
+// leads to a real panel, as it would in the wild, so that only the refusal
+// keeps it from being read (and written by Save, Record and edit).
+TEST(AircraftFolder, PathsFromAuthorsFilesStayInsideTheirRoot) {
+  test_support::ScratchFolder scratch;
+  const std::filesystem::path planes = scratch / "Planes";
+  const auto make = [](const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    write_file(path, text);
+  };
+  const std::string outside_panel = "[Window00]\r\nsize_mm=100,100\r\n";
+  make(scratch / "Outside" / "panel" / "panel.cfg", outside_panel);
+  make(planes / "Inside" / "panel" / "panel.cfg", "[Window00]\r\nsize_mm=200,100\r\n");
+  std::filesystem::create_directories(planes / "Heron" / "panel.x");
+  make(planes / "Heron" / "aircraft.cfg", "[fltsim.0]\r\npanel=\r\n[fltsim.1]\r\npanel=x\\..\\..\\..\\Outside\\panel\r\n");
+
+  struct Case {
+    const char* name;
+    std::string alias;     // of Heron's panel.cfg; empty: the aircraft's variant 1 instead
+    std::string refused;   // the end of the message; empty: loads, and from inside
+  } const cases[] = {
+      {"up and out", "..\\Outside\\panel", "alias=..\\Outside\\panel: leaves the folder that holds the aircraft folders (" +
+                                               planes.string() + ") (" + (planes / "Heron/panel/panel.cfg").string() + ")"},
+      {"down, then further up", "Inside\\..\\..\\Outside\\panel", "leaves the folder that holds the aircraft folders (" + planes.string()},
+      {"forward slashes", "../Outside/panel", "leaves the folder that holds the aircraft folders"},
+      {"down and up again, inside", "Heron\\..\\Inside\\panel", ""},
+      {"variant's folder", "", "[fltsim.1] panel=x\\..\\..\\..\\Outside\\panel: the folder panel.x\\..\\..\\..\\Outside\\panel leaves the aircraft folder (" +
+                                   (planes / "Heron").string() + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make(planes / "Heron" / "panel" / "panel.cfg", "[fltsim]\r\nalias=" + c.alias + "\r\n");
+    const host::PanelRequest request{(planes / "Heron").string(), {}, c.alias.empty() ? std::optional(1) : std::nullopt};
+    try {
+      const host::PanelSource source = host::find_panel(request);
+      EXPECT_TRUE(c.refused.empty()) << "read " << source.panel_file;
+      EXPECT_EQ(source.panel_file, (planes / "Inside" / "panel" / "panel.cfg").string());
+    } catch (const host::PanelError& e) {
+      EXPECT_FALSE(c.refused.empty()) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.refused), std::string::npos) << e.what();
+    }
+  }
+
+  // check names the escape instead of calling the panel clean, and edit writes nothing.
+  make(planes / "Heron" / "panel" / "panel.cfg", "[fltsim]\r\nalias=..\\Outside\\panel\r\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(host::cli::main({"check", (planes / "Heron").string()}, out, err), 2) << out.str();
+  EXPECT_NE(err.str().find("leaves the folder that holds the aircraft folders"), std::string::npos) << err.str();
+  std::ostringstream edit_out, edit_err;
+  EXPECT_EQ(host::cli::main({"edit", (planes / "Heron").string(), "--window", "0", "gauge00=a!b, 1, 2"}, edit_out, edit_err), 2);
+  EXPECT_EQ(test_support::slurp(scratch / "Outside" / "panel" / "panel.cfg"), outside_panel);
+}
+
+// A background may reach a sibling of the panel folder ("..\panel.common"),
+// as real panels share pictures, but not past the aircraft's folder.
+TEST(AircraftFolder, BackgroundsStayInsideTheAircraftsFolder) {
+  test_support::ScratchFolder scratch;
+  const std::filesystem::path aircraft = scratch / "Heron";
+  std::filesystem::create_directories(aircraft / "panel");
+  const auto picture = [](const std::filesystem::path& path) {
+    std::filesystem::create_directories(path.parent_path());
+    test_support::write_bmp(path, 40, 30, BmpDepth::Rgb24, [](int, int) { return 0x102030u; });
+  };
+  picture(aircraft / "panel.common" / "shared.bmp");
+  picture(scratch / "outside.bmp");
+  struct Case {
+    std::string file;
+    std::string warning;  // empty: found
+  } const cases[] = {
+      {"..\\panel.common\\shared.bmp", ""},
+      {"..\\PANEL.COMMON\\Shared.BMP", ""},
+      {"sub\\..\\..\\panel.common\\shared.bmp", ""},
+      {"..\\..\\outside.bmp", "leaves the aircraft's folder (" + aircraft.string() + ")"},
+      {"sub\\..\\..\\..\\outside.bmp", "leaves the aircraft's folder"},
+      {"../../outside.bmp", "leaves the aircraft's folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string panel = (aircraft / "panel" / "panel.cfg").string();
+    write_file(panel, "[Window00]\r\nfile=" + c.file + "\r\nsize_mm=400\r\n");
+    host::Session session(GAUGES_DIR);
+    std::ostringstream warnings;
+    session.load_panel(panel, false, warnings);
+    if (c.warning.empty()) {
+      EXPECT_EQ(warnings.str(), "");
+      ASSERT_TRUE(session.window_shape(0).background.has_value());
+      EXPECT_EQ(session.window_shape(0).size.height, 300);
+    } else {
+      EXPECT_NE(warnings.str().find("panel.cfg:2: warning: background '" + c.file + "' " + c.warning), std::string::npos)
+          << warnings.str();
+      EXPECT_FALSE(session.window_shape(0).background.has_value());
+    }
   }
 }
 

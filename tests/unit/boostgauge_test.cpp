@@ -125,8 +125,12 @@ TEST(RingEngineGauges, NoTooltipOffTheGauge) {
   host::PanelHost host{GAUGES_DIR};
   for (const RingEngine& engine : kRingEngines) {
     host::GaugeInstance& gauge = host.place(engine.module, engine.gauge);
-    if (gauge.width == 0) GTEST_SKIP() << "the host does not know a gauge's size, so its whole-gauge region holds every point";
-    for (auto [x, y] : {std::pair{-1, 150}, {150, -1}, {302, 150}, {150, 302}}) {
+    // Without the face's size the whole-gauge region would hold every point, and the test would hold nothing.
+    ASSERT_GT(gauge.width, 0) << engine.module << "!" << engine.gauge << ": the host does not know the gauge's size";
+    ASSERT_GT(gauge.height, 0) << engine.module << "!" << engine.gauge;
+    const int w = gauge.width, h = gauge.height;
+    EXPECT_NE(host.hover(gauge, w / 2, h / 2).kind, host::Tooltip::Kind::None) << engine.module << "!" << engine.gauge << " on its face";
+    for (auto [x, y] : {std::pair{-1, h / 2}, {w / 2, -1}, {w, h / 2}, {w / 2, h}}) {
       EXPECT_EQ(host.hover(gauge, x, y).kind, host::Tooltip::Kind::None) << engine.module << "!" << engine.gauge << " " << x << "," << y;
     }
   }

@@ -253,23 +253,42 @@ TEST(PanelConfig, ReadingAMissingFileThrows) {
   EXPECT_THROW(read_panel_config(TEST_DATA_DIR "/panels"), PanelError);
 }
 
+// Each scrap of a file reads as what it holds: the windows and gauges it can,
+// and a warning at its line for the rest.
 TEST(PanelConfig, GarbageNeverCrashes) {
-  const std::string cases[] = {
-      "",
-      "\xEF\xBB\xBF",
-      "[",
-      "]",
-      "[]",
-      "=",
-      "\r\n\r\n\r",
-      std::string("[Window00]\ngauge00=a\0!b, 1\0, 2\n", 28),
-      "[Window00]\ngauge00=a!b," + std::string(100000, ',') + "\n",
-      "[Window00]\ngauge9999=a!b\ngauge99999=a!b\n",
-      "[Window0000000000000000000000]\n[Window-1]\n[Window+1]\n",
-      "[Window00]\nsize_mm=" + std::string(5000, '9') + "\n",
-      "[Window00]\nident=-0x\nident=0x\n",
+  struct Case {
+    std::string text;
+    size_t windows, gauges;  // gauges of the first window
+    std::vector<std::string> warnings;
+  } const cases[] = {
+      {"", 0, 0, {}},
+      {"\xEF\xBB\xBF", 0, 0, {}},
+      {"[", 0, 0, {"garbage.cfg:1: section header without ']': '['"}},
+      {"]", 0, 0, {"garbage.cfg:1: expected KEY=VALUE: ']'"}},
+      {"[]", 0, 0, {"garbage.cfg:1: section [] is not one this host reads"}},
+      {"=", 0, 0, {"garbage.cfg:1: no key before '=': '='"}},
+      {"\r\n\r\n\r", 0, 0, {}},
+      {std::string("[Window00]\ngauge00=a\0!b, 1\0, 2\n", 28), 1, 1,
+       {std::string("garbage.cfg:2: gauge00: x is not a number: '1\0'", 47)}},
+      {"[Window00]\ngauge00=a!b," + std::string(100000, ',') + "\n", 1, 1, {}},
+      {"[Window00]\ngauge9999=a!b\ngauge99999=a!b\n", 1, 1,
+       {"garbage.cfg:2: gauge9999 follows a gap in the numbering: no gauge00", "garbage.cfg:3: unknown key 'gauge99999' ignored"}},
+      {"[Window0000000000000000000000]\n[Window-1]\n[Window+1]\n", 0, 0,
+       {"garbage.cfg:1: section [Window0000000000000000000000] is not one this host reads",
+        "garbage.cfg:2: section [Window-1] is not one this host reads; did you mean [Window1]?",
+        "garbage.cfg:3: section [Window+1] is not one this host reads; did you mean [Window1]?"}},
+      {"[Window00]\nsize_mm=" + std::string(5000, '9') + "\n", 1, 0,
+       {"garbage.cfg:2: size_mm: value is out of range 1..100000: '" + std::string(5000, '9') + "'"}},
+      {"[Window00]\nident=-0x\nident=0x\n", 1, 0,
+       {"garbage.cfg:2: ident: expected a number or a name: '-0x'", "garbage.cfg:3: ident repeats line 2; ignored"}},
   };
-  for (const std::string& text : cases) parse_panel_config(text, "garbage.cfg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    const PanelConfig config = parse_panel_config(c.text, "garbage.cfg");
+    EXPECT_EQ(warning_texts(config), c.warnings);
+    ASSERT_EQ(config.windows.size(), c.windows);
+    if (c.windows > 0) EXPECT_EQ(config.windows[0].gauges.size(), c.gauges);
+  }
 
   // Random lines from panel-file characters, with a fixed seed.
   std::mt19937 random(12345);

@@ -398,6 +398,48 @@ TEST(PanelWriter, SavesThroughASymbolicLinkToItsTarget) {
   EXPECT_EQ(slurp(target), document.text());
 }
 
+// Sections are those the reader loads: [Window1050] is a window past the
+// last, not [VCockpit50], and a gauge line in it is no line of a virtual cockpit.
+TEST(PanelWriter, FindsSectionsAsTheReaderNumbersThem) {
+  const std::string beyond = "[Window00]\ngauge00=a!b, 1, 2\n[Window1050]\ngauge00=a!b, 3, 4\n";
+  const std::string with_vcockpit = beyond + "[VCockpit50]\ngauge00=a!b, 5, 6\n";
+  {
+    PanelDocument document(with_vcockpit, "panel.cfg");
+    const std::vector<EditOutcome> outcomes = document.apply(std::vector{set(kVCockpitSurface + 50, 0, at("a", "b", 7, 8))});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].line, 6);
+    EXPECT_EQ(document.text(), changed(with_vcockpit, {{Change::Replace, 6, "gauge00=a!b, 7, 8\n"}}));
+  }
+  struct Case {
+    GaugeEdit edit;
+    const char* message;
+  } const cases[] = {
+      {set(kVCockpitSurface + 50, 0, at("a", "b", 7, 8)), "panel.cfg: no [VCockpit50] in this file"},
+      {remove(kVCockpitSurface + 50, 0), "panel.cfg: no [VCockpit50] in this file"},
+      {add(kVCockpitSurface + 50, at("a", "b", 7, 8)), "panel.cfg: no [VCockpit50] in this file"},
+      {set(kVCockpitSurface + 100, 0, at("a", "b", 7, 8)), "panel.cfg: virtual cockpit 100 is out of range 0..99"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    PanelDocument document(beyond, "panel.cfg");
+    try {
+      document.apply(std::vector{c.edit});
+      ADD_FAILURE() << "not refused";
+    } catch (const PanelEditError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(document.text(), beyond);
+  }
+
+  TempFolder folder;
+  const std::string path = (folder / "panel.cfg").string();
+  spit(path, beyond);
+  std::ostringstream out, err;
+  EXPECT_EQ(cli::main({"edit", path, "--vcockpit", "50", "gauge00=a!b, 7, 8"}, out, err), 2) << out.str();
+  EXPECT_EQ(err.str(), "panelhost edit: " + path + ": no [VCockpit50] in this file; nothing written\n");
+  EXPECT_EQ(slurp(path), beyond);
+}
+
 // panelhost edit, as a panel author runs it.
 TEST(PanelWriter, EditVerbChangesOneLineOrNothing) {
   const std::string original = fixture("author_crlf.cfg");
@@ -422,6 +464,10 @@ TEST(PanelWriter, EditVerbChangesOneLineOrNothing) {
       {{"gauge03="}, 2, "--window N is needed", {}},
       {{"--window", "0"}, 2, "no gauge line given", {}},
       {{"--window", "64", "gauge03="}, 2, "--window: expected a whole number from 0 to 63, got '64'", {}},
+      // Already as asked: neither the file nor a backup is written.
+      {{"--window", "0", "--backup", "gauge03=lubepress!oil_pressure, 240, 40, , 100"}, 0,
+       "PANEL:19: unchanged gauge03 = lubepress!oil_pressure ,  240 , 40 ,, 100   // no width: keeps its aspect", {}},
+      {{"--window", "0", "--backup", "gauge03=lubepress!oil_pressure, 240, 40, , 100"}, 0, "PANEL: already as asked; not written", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);

@@ -77,4 +77,28 @@ TEST(PictureCompare, AStoredPictureReadsBackAsDrawn) {
   EXPECT_FALSE(why.empty());
 }
 
+// A damaged picture is refused with what is wrong with it: cairo alone calls
+// any damage libpng finds a want of memory.
+TEST(PictureCompare, ADamagedPictureSaysWhatIsWrongWithIt) {
+  const std::string png = host::encode_png(Image(5, 3, 0xFF102030).surface);
+  const size_t idat = png.find("IDAT") - 4;
+  std::string flipped = png;
+  flipped[idat + 10] = char(flipped[idat + 10] ^ 0xFF);
+  std::string no_end = png.substr(0, png.size() - 12);
+  struct Case {
+    std::string name, bytes, why;
+  } const cases[] = {
+      {"a byte flipped", flipped, "its IDAT chunk at byte " + std::to_string(idat) + " fails its checksum (cairo: "},
+      {"cut in its data", png.substr(0, idat + 12), "cut short in its IDAT chunk at byte " + std::to_string(idat) + " ("},
+      {"cut before its end", no_end, "cut short at byte " + std::to_string(no_end.size()) + ", before its IEND chunk (cairo: "},
+      {"not a PNG file", "GIF89a", "no PNG signature (cairo: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    EXPECT_EQ(host::decode_png(c.bytes, why), nullptr);
+    EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+  }
+}
+
 }  // namespace

@@ -63,9 +63,19 @@ class ServeRecording : public ::testing::Test {
     const auto [x, y] = at(gauge, dx, dy);
     ASSERT_TRUE(panel_->click(x, y, false).answered) << gauge;
   }
-  void wait_ticks(int count) {
+  // The live clock updates the panel many times a second; a clock that has
+  // stopped fails the test instead of holding it for ever.
+  [[nodiscard]] testing::AssertionResult wait_ticks(int count) {
     const uint64_t until = panel_->ticks() + uint64_t(count);
-    while (panel_->ticks() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (panel_->ticks() < until) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        return testing::AssertionFailure() << "the panel was not updated " << count << " times in 10 seconds (" << panel_->ticks()
+                                           << " updates, waiting for " << until << ")";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return testing::AssertionSuccess();
   }
   // In this process, with the live panel's clock stopped: module code and
   // the host it calls back are one thread's at a time.
@@ -86,19 +96,19 @@ class ServeRecording : public ::testing::Test {
 
 TEST_F(ServeRecording, ARecordedStartReplaysAndItsChecksCatchAChange) {
   click("switchbank!battery", 20, 45);  // before Record: the script must replay it too
-  wait_ticks(3);
+  ASSERT_TRUE(wait_ticks(3));
   ASSERT_TRUE(panel_->start_recording());
   EXPECT_TRUE(panel_->recording());
-  wait_ticks(2);
+  ASSERT_TRUE(wait_ticks(2));
   click("ignitionkeys!engine1", 20, 130);  // both magnetos on
-  wait_ticks(1);
+  ASSERT_TRUE(wait_ticks(1));
   click("ignitionkeys!engine1", 60, 130);
-  wait_ticks(2);
+  ASSERT_TRUE(wait_ticks(2));
   const auto [sx, sy] = at("ignitionkeys!engine1", 40, 40);
   ASSERT_TRUE(panel_->press(sx, sy).answered);
-  wait_ticks(20);
+  ASSERT_TRUE(wait_ticks(20));
   panel_->release();
-  wait_ticks(10);
+  ASSERT_TRUE(wait_ticks(10));
   const auto [hx, hy] = at("tankgauges!Left Tip", 50, 50);
   EXPECT_EQ(panel_->hover(hx, hy).gauge, "tankgauges!Left Tip");
   const host::serve::RecordedScript recorded = panel_->stop_recording().value();

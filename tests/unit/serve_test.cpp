@@ -2,7 +2,7 @@
 // on a free loopback port and is asked what a browser would ask.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <ifaddrs.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -423,22 +423,40 @@ TEST(JsonText, PassesUtf8AndReplacesWhatIsNot) {
   for (const Case& c : cases) EXPECT_EQ(host::serve::json_text(c.text), c.json) << c.text;
 }
 
-// Only the loopback interface listens: another address of this machine refuses.
-TEST_F(Serve, ListensOnLoopbackOnly) {
-  ifaddrs* addresses = nullptr;
-  ASSERT_EQ(getifaddrs(&addresses), 0);
-  std::string other;
-  for (ifaddrs* a = addresses; a; a = a->ifa_next) {
-    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
-    const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
-    if ((ntohl(in->sin_addr.s_addr) >> 24) == 127) continue;
-    char text[INET_ADDRSTRLEN];
-    inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
-    other = text;
-    break;
+// The local addresses of the sockets listening on `port`, from the kernel's
+// own table: "127.0.0.1", "0.0.0.0", or "IPv6 HEX" for an IPv6 socket.
+std::vector<std::string> listening_addresses(int port) {
+  std::vector<std::string> addresses;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      fields >> slot >> local >> remote >> state;
+      const size_t colon = local.rfind(':');
+      if (state != "0A" || colon == std::string::npos || std::stoi(local.substr(colon + 1), nullptr, 16) != port) continue;
+      const std::string address = local.substr(0, colon);
+      if (address.size() != 8) {
+        addresses.push_back("IPv6 " + address);
+        continue;
+      }
+      in_addr bound{};
+      bound.s_addr = uint32_t(std::stoul(address, nullptr, 16));  // as the kernel holds it, in network order
+      char text[INET_ADDRSTRLEN];
+      inet_ntop(AF_INET, &bound, text, sizeof text);
+      addresses.push_back(text);
+    }
   }
-  freeifaddrs(addresses);
+  return addresses;
+}
+
+// Only the loopback interface listens: the one socket on the port is bound to
+// 127.0.0.1, whatever addresses this machine has.
+TEST_F(Serve, ListensOnLoopbackOnly) {
   EXPECT_EQ(get("/api/state"), 200);
+  EXPECT_EQ(listening_addresses(port_), std::vector<std::string>{"127.0.0.1"});
   host::serve::PanelServer second(*panel_);
   try {
     second.start(port_);
@@ -446,9 +464,6 @@ TEST_F(Serve, ListensOnLoopbackOnly) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << "the reason is given: " << e.what();
   }
-  if (other.empty()) GTEST_SKIP() << "no address besides loopback";
-  serve_client::Socket outside(port_, other.c_str(), 2);
-  EXPECT_FALSE(outside.connected()) << "answered on " << other;
 }
 
 // A held answer is woken by no thread that holds the panel: whatever the

@@ -19,14 +19,17 @@ let panelVersion = 0;
 let selected = null;  // { window, vcockpit, number }
 let drag = null;
 
-// Edits reach the server one after another, each naming the panel version it was made on.
+// Edits reach the server one after another, each naming the panel version it
+// was made on: by default the one the page holds when it is sent, for a drag
+// the one the drag started from (`made_on`), so that the server refuses it
+// when the panel changed meanwhile; `refused` then says so in the user's terms.
 let edits = Promise.resolve();
-function sendEdit(path, params = '') {
+function sendEdit(path, params = '', made_on = null, refused = '') {
   edits = edits.then(async () => {
-    const response = await fetch(`${path}?version=${panelVersion}${params}`, { method: 'POST' });
+    const response = await fetch(`${path}?version=${made_on ?? panelVersion}${params}`, { method: 'POST' });
     const text = await response.text();
     if (!response.ok) {
-      say(text.trim(), true);
+      say(response.status === 409 && refused ? `${refused} (${text.trim()})` : text.trim(), true);
       return null;
     }
     const answer = JSON.parse(text);
@@ -60,8 +63,9 @@ function lineValue(g, x, y, width, height) {
   return fields.join(', ');
 }
 
-function setLine(g, x, y, width, height) {
-  return sendEdit('/api/edit', `&${sectionParameter(g)}&set=${g.number}&value=${encodeURIComponent(lineValue(g, x, y, width, height))}`);
+function setLine(g, x, y, width, height, made_on = null, refused = '') {
+  return sendEdit('/api/edit', `&${sectionParameter(g)}&set=${g.number}&value=${encodeURIComponent(lineValue(g, x, y, width, height))}`,
+    made_on, refused);
 }
 
 function drawOutlines() {
@@ -137,6 +141,7 @@ function startDrag(event, g, corner) {
   const others = editable().filter((o) => sameSection(o, g) && o.number !== g.number);
   drag = {
     g, w, corner, others, moved: false,
+    version: panelVersion,  // of the line `g` holds, which the drag's result is made from
     startX: event.clientX, startY: event.clientY,
     x: g.placed.x ?? 0, y: g.placed.y ?? 0, width: g.units.width, height: g.units.height,
     result: null,
@@ -186,16 +191,21 @@ window.addEventListener('mousemove', (event) => {
 
 window.addEventListener('mouseup', () => {
   if (!drag) return;
-  const { g, corner, result, moved } = drag;
+  const { g, corner, result, moved, version } = drag;
   drag = null;
   if (!moved || !result) return;
   const p = g.placed;
+  // The line as it stood at mousedown, with the drag's change: were the panel
+  // changed meanwhile (the file saved by another program, another page's
+  // edit), it would put back what that change did.
+  const refused = `${g.name} was not ${corner ? 'sized' : 'moved'}: the panel changed while you dragged it; ` +
+    'drag it again on the panel as it is now';
   if (!corner) {
-    setLine(g, result.x, result.y, p.width, p.height);
+    setLine(g, result.x, result.y, p.width, p.height, version, refused);
   } else {
     // Sized with its proportions kept, a line without a height still needs none.
     const height = result.shape || p.height !== null ? result.height : null;
-    setLine(g, result.x, result.y, result.width, height);
+    setLine(g, result.x, result.y, result.width, height, version, refused);
   }
 });
 
