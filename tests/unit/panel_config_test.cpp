@@ -287,7 +287,9 @@ TEST(PanelConfig, GarbageNeverCrashes) {
     const PanelConfig config = parse_panel_config(c.text, "garbage.cfg");
     EXPECT_EQ(warning_texts(config), c.warnings);
     ASSERT_EQ(config.windows.size(), c.windows);
-    if (c.windows > 0) EXPECT_EQ(config.windows[0].gauges.size(), c.gauges);
+    if (c.windows > 0) {
+      EXPECT_EQ(config.windows[0].gauges.size(), c.gauges);
+    }
   }
 
   // Random lines from panel-file characters, with a fixed seed.
