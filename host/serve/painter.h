@@ -7,17 +7,16 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "render/kept_picture.h"
+#include "server_threads.h"
 
 namespace host::serve {
 
@@ -62,8 +61,7 @@ class PaintedPanel {
 
 class Painter {
  public:
-  explicit Painter(PaintedPanel& panel) : panel_(panel) {}
-  ~Painter();
+  explicit Painter(PaintedPanel& panel) : panel_(panel), thread_([this](const std::string& why) { panel_.picture_fault(why); }) {}
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
 
@@ -81,7 +79,7 @@ class Painter {
   Frame latest_frame();
 
  private:
-  void run();
+  WorkerThread::Clock::time_point paint_step(WorkerThread::Lock& lock);
   Frame bring_up_to_date();
   Frame refuse_locked(const std::string& why);
   std::optional<std::vector<PixelRect>> parts_since_locked(uint64_t shown) const;
@@ -105,13 +103,11 @@ class Painter {
   std::deque<Change> recent_changes_;
 
   // The painter's thread: it draws while the panel is ahead of what it drew
-  // and a page is watching.
-  std::mutex thread_mutex_;  // may be taken under the panel's lock
-  std::condition_variable wakeup_;
+  // and a page is watching. These are under its lock, which may be taken
+  // under the panel's.
   uint64_t wanted_ = 0, painted_ = 0;
   std::chrono::steady_clock::time_point last_asked_;  // the last request for a picture
-  bool stopping_ = false;
-  std::thread thread_;
+  WorkerThread thread_;  // last: stopped before the rest goes
 };
 
 }  // namespace host::serve

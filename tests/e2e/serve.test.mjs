@@ -26,9 +26,9 @@ async function waitFor(what, check, timeoutMs = 10000) {
   throw new Error(`timed out waiting for ${what}`);
 }
 
-// Starts the server on a free port and resolves with the address it prints.
-function startServer(panel) {
-  const server = spawn(panelhost, ['serve', '--port', '0', '--panel', panel], { stdio: ['ignore', 'pipe', 'inherit'] });
+// Starts the server on `port` (0: a free one) and resolves with the address it prints.
+function startServer(panel, port = 0) {
+  const server = spawn(panelhost, ['serve', '--port', String(port), '--panel', panel], { stdio: ['ignore', 'pipe', 'inherit'] });
   const address = new Promise((resolve, reject) => {
     let output = '';
     server.stdout.on('data', (chunk) => {
@@ -54,7 +54,7 @@ async function main() {
   fs.appendFileSync(panelFile, '\n[VCockpit01]\nsize_mm=400,200\npixel_size=400,200\ntexture=$Demo_Radios\n' +
     'background_color=20,24,28\ngauge00=Radios!com1, 20, 20, 160, 60\ngauge01=Headtemp!dual_cht,  220,20,150\n', 'latin1');
   const original = fs.readFileSync(panelFile, 'latin1');
-  const { server, address: addressPromise } = startServer(panelFile);
+  let { server, address: addressPromise } = startServer(panelFile);
   let browser;
   const steps = [];
   let clickToPicture = null;
@@ -326,6 +326,26 @@ async function main() {
       await waitFor('the edge finding in the page', async () =>
         /gauge00 Radios!com1 .* reaches past its texture's edge \(400 x 200\)/.test(await page.locator('#findings').textContent()));
       if (!(await page.locator('#editlayer .gauge.finding').count())) throw new Error('the box is not marked');
+    });
+
+    // Its versions count from the start again: the page must take them
+    // rather than refuse every edit as made on a stale panel.
+    await step('serve started again under the open page: the page follows it, and an edit is taken', async () => {
+      const exited = new Promise((resolve) => server.once('exit', resolve));
+      server.kill('SIGINT');
+      await exited;
+      ({ server, address: addressPromise } = startServer(panelFile, Number(new URL(address).port)));
+      if (await addressPromise !== address) throw new Error(`started again at ${await addressPromise}, not ${address}`);
+      const served = async () => JSON.stringify((await gauge(moved)).placed);
+      await waitFor('the page to show the new server\'s layout', async () =>
+        page.evaluate(() => JSON.stringify((layout.gauges.find((g) => g.name === 'tachometer!engine2') || {}).placed)) ===
+          await served().catch(() => null));
+      const before = await placed(moved);
+      await dragBy(await outline(moved), 24, 0);
+      await waitFor('the edit taken by the new server', async () => (await placed(moved)).x !== before.x, 5000);
+      if (/changed meanwhile/.test(await page.locator('#editmessage').textContent())) {
+        throw new Error(`the page says ${await page.locator('#editmessage').textContent()}`);
+      }
     });
 
     // A fresh server, cold and dark, so the start is the whole recording.
