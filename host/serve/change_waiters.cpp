@@ -21,7 +21,7 @@ void wake_each(std::vector<std::function<void()>>& wakes) {
 ChangeWaiters::ChangeWaiters(std::function<void(const std::string&)> fault) : fault_(fault), thread_(std::move(fault)) {}
 
 void ChangeWaiters::start() {
-  thread_.start([this](WorkerThread::Lock&) { return wake_due_locked(); });
+  thread_.start([this](WorkerThread::Lock& lock) { return wake_due(lock); });
 }
 
 void ChangeWaiters::stop() { thread_.stop(); }
@@ -45,23 +45,23 @@ bool ChangeWaiters::when_changed(Watch what, uint64_t seen, std::chrono::millise
 }
 
 void ChangeWaiters::wake_all() {
-  const std::string failed = thread_.locked([this] {
-    std::vector<std::function<void()>> wakes;
-    for (Waiter& waiter : waiters_) wakes.push_back(std::move(waiter.wake));
+  std::vector<std::function<void()>> wakes = thread_.once([this] { return !waking_; }, [this] {
+    std::vector<std::function<void()>> all;
+    for (Waiter& waiter : waiters_) all.push_back(std::move(waiter.wake));
     waiters_.clear();
     frame_waiters_ = 0;
-    return failure_of([&] { wake_each(wakes); });
+    return all;
   });
-  if (!failed.empty()) fault_(failed);
+  if (const std::string failed = failure_of([&] { wake_each(wakes); }); !failed.empty()) fault_(failed);
 }
 
 size_t ChangeWaiters::waiting() {
   return thread_.locked([this] { return waiters_.size(); });
 }
 
-// The waking thread's step: wakes those due, and says when the next one's
-// time runs out.
-WorkerThread::Clock::time_point ChangeWaiters::wake_due_locked() {
+// The waking thread's step: wakes those due, with its lock let go, and
+// says when the next one's time runs out.
+WorkerThread::Clock::time_point ChangeWaiters::wake_due(WorkerThread::Lock& lock) {
   const auto now = std::chrono::steady_clock::now();
   auto next = WorkerThread::Clock::time_point::max();
   std::vector<std::function<void()>> due;
@@ -74,7 +74,13 @@ WorkerThread::Clock::time_point ChangeWaiters::wake_due_locked() {
     due.push_back(std::move(waiter.wake));
     return true;
   });
-  wake_each(due);
+  if (due.empty()) return next;
+  waking_ = true;
+  lock.unlock();
+  const std::string failed = failure_of([&] { wake_each(due); });
+  lock.lock();
+  waking_ = false;
+  if (!failed.empty()) throw std::runtime_error(failed);
   return next;
 }
 

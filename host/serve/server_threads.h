@@ -104,6 +104,14 @@ class WorkerThread {
     std::lock_guard lock(mutex_);
     return std::forward<Look>(look)();
   }
+  // Waits until `done()`, looked at under the lock after every step, then
+  // runs `then` under that lock.
+  template <typename Done, typename Then>
+  auto once(Done&& done, Then&& then) {
+    Lock lock(mutex_);
+    stepped_.wait(lock, std::forward<Done>(done));
+    return std::forward<Then>(then)();
+  }
 
  private:
   void run() {
@@ -113,6 +121,7 @@ class WorkerThread {
       Clock::time_point next = Clock::time_point::max();
       std::string failed = failure_of([&] { next = step_(lock); });
       if (!lock.owns_lock()) lock.lock();
+      stepped_.notify_all();
       if (!failed.empty()) {
         lock.unlock();
         fault_(failed);
@@ -132,6 +141,7 @@ class WorkerThread {
   Step step_;
   std::mutex mutex_;
   std::condition_variable wakeup_;
+  std::condition_variable stepped_;
   uint64_t wakes_ = 0;
   bool stopping_ = false;
   std::thread thread_;
