@@ -30,6 +30,7 @@ class ChangeWaiters {
   ChangeWaiters& operator=(const ChangeWaiters&) = delete;
 
   void start();  // the waking thread
+  void request_stop() { thread_.request_stop(); }  // returns at once
   void stop();
 
   // `what` stands at `now`: the waiters that saw an older value are woken.

@@ -74,8 +74,17 @@ void LivePanel::start() {
   }
 }
 
-// What changes the panel first, then what is told of changes.
+void LivePanel::request_stop() {
+  clock_.request_stop();
+  watch_clock_.request_stop();
+  painter_.request_stop();
+  waiters_.request_stop();
+}
+
+// Every one told first; then what changes the panel is waited for, then
+// what is told of changes.
 void LivePanel::stop() {
+  request_stop();
   clock_.stop();
   watch_clock_.stop();
   painter_.stop();

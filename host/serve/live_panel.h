@@ -131,6 +131,9 @@ class LivePanel final : private PaintedPanel {
   // A server answering for this panel is stopped first: its held answers
   // are let go of by PanelServer::stop.
   void start();
+  // Tells every thread to end, and returns at once: a stop waits for the
+  // slowest step in flight, not for each in turn.
+  void request_stop();
   void stop();
   // Made anew for every panel served: its versions and frame numbers count
   // from the start again, so a page that sees another instance drops the

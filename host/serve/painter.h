@@ -66,6 +66,7 @@ class Painter {
   Painter& operator=(const Painter&) = delete;
 
   void start();  // the painter's thread
+  void request_stop() { thread_.request_stop(); }  // returns at once
   void stop();
   // The panel is at `version` now: drawn soon if a page is watching.
   void panel_changed(uint64_t version);

@@ -21,6 +21,7 @@ class PanelClock {
 
   // `step` runs with no lock of the clock held, first a period from now.
   void start(std::chrono::steady_clock::duration period, std::function<void()> step);
+  void request_stop() { thread_.request_stop(); }  // returns at once
   void stop() { thread_.stop(); }
 
  private:

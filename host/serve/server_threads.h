@@ -77,13 +77,17 @@ class WorkerThread {
     thread_ = start_thread([this] { run(); });
   }
 
-  // Returns once the thread has ended; its step is not called again.
+  // Tells the thread to end, now, whatever it waits for; its step is not
+  // called again. Returns at once, so that every thread is told before any
+  // is waited for.
+  void request_stop() {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    wakeup_.notify_all();
+  }
+  // Returns once the thread has ended.
   void stop() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-      wakeup_.notify_all();
-    }
+    request_stop();
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
   }
 
