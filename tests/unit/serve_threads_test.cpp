@@ -84,16 +84,20 @@ TEST(ServeThreads, WhatAStepThrowsIsToldAndTheThreadGoesOn) {
   std::promise<std::string> told;
   std::promise<void> stepped_again;
   int steps = 0;
+  bool woken = false, seen = false;
   WorkerThread thread([&](const std::string& what) { told.set_value(what); });
   thread.start([&](WorkerThread::Lock&) {
     if (++steps == 1) throw std::runtime_error("the drawing broke");
-    if (steps == 3) stepped_again.set_value();
+    if (woken && !seen) {
+      seen = true;
+      stepped_again.set_value();
+    }
     return WorkerThread::Clock::time_point::max();
   });
   auto message = told.get_future();
   ASSERT_TRUE(ready(message));
   EXPECT_EQ(message.get(), "the drawing broke");
-  thread.wake();
+  thread.wake([&] { woken = true; });
   auto again = stepped_again.get_future();
   EXPECT_TRUE(ready(again)) << "the thread stopped after a step threw";
 }
