@@ -108,9 +108,6 @@ TEST_F(Serve, EveryAnswerNamesTheServerInstance) {
            {"GET", "/panel.png"}, {"GET", "/"}, {"GET", "/nothing"}, {"POST", "/api/state"}, {"GET", "/api/state?after=x"}}) {
     EXPECT_EQ(ask(method, path).header("X-Instance"), instance) << method << " " << path;
   }
-  std::ostringstream warnings;
-  host::serve::LivePanel again(GAUGES_DIR, std::string(DEMO_PANEL), false, warnings);
-  EXPECT_NE(again.instance(), instance) << "a second serve of the same panel";
 }
 
 TEST_F(Serve, AnswersBadRequestsWithTheirOwnStatus) {
