@@ -65,7 +65,8 @@ Json state_json(LivePanel& panel) {
                       {"count", logged.count},
                       {"what", AircraftModel::describe(logged.event)}});
   }
-  return {{"version", version},
+  return {{"instance", panel.instance()},
+          {"version", version},
           {"frame", frame.number},
           {"width", frame.width},
           {"height", frame.height},

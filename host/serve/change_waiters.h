@@ -1,19 +1,20 @@
 // Answers held until the panel changes: a page's poll for the next picture
 // or for the next state. They are woken by a thread of their own, never by
 // the one that changed the panel: that one holds the panel's locks, and a
-// wake may do anything but call back into the panel.
+// wake may do anything but call back into the waiters. Once wake_all() has
+// returned no wake is running or will run, so the server may then let go of
+// what the wakes post to.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "server_threads.h"
 
 namespace host::serve {
 
@@ -25,11 +26,11 @@ class ChangeWaiters {
  public:
   // `fault` is told what a wake threw; it must not call back into the waiters.
   explicit ChangeWaiters(std::function<void(const std::string&)> fault);
-  ~ChangeWaiters();
   ChangeWaiters(const ChangeWaiters&) = delete;
   ChangeWaiters& operator=(const ChangeWaiters&) = delete;
 
   void start();  // the waking thread
+  void request_stop() { thread_.request_stop(); }  // returns at once
   void stop();
 
   // `what` stands at `now`: the waiters that saw an older value are woken.
@@ -40,7 +41,9 @@ class ChangeWaiters {
   // no longer `seen`), when it is no longer `seen` or after at most
   // `at_most`. Returns whether the call is held.
   bool when_changed(Watch what, uint64_t seen, std::chrono::milliseconds at_most, std::function<void()> wake);
-  void wake_all();  // now: the server is stopping
+  // Now, from this thread: the server is stopping. Returns once every held
+  // wake has run here and none is running on the waking thread.
+  void wake_all();
   size_t waiting();
   bool frame_awaited() const { return frame_waiters_ > 0; }  // a page waits for the next picture
 
@@ -51,16 +54,14 @@ class ChangeWaiters {
     std::chrono::steady_clock::time_point until;
     std::function<void()> wake;
   };
-  void run();
+  WorkerThread::Clock::time_point wake_due(WorkerThread::Lock& lock);
 
   std::function<void(const std::string&)> fault_;
   std::array<std::atomic<uint64_t>, 2> now_{};
-  std::mutex mutex_;  // taken last, after any lock of the panel
-  std::vector<Waiter> waiters_;
+  std::vector<Waiter> waiters_;  // under the thread's lock (taken last, after any lock of the panel)
+  bool waking_ = false;          // the thread wakes those due, unlocked; under its lock
   std::atomic<int> frame_waiters_ = 0;
-  std::condition_variable wakeup_;
-  bool stopping_ = false;
-  std::thread thread_;
+  WorkerThread thread_;
 };
 
 }  // namespace host::serve

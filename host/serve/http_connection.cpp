@@ -57,10 +57,10 @@ std::string with_limit(const char* message, size_t limit) {
 
 // Every connection is busy answering: the newcomer is told so at once, in a
 // few bytes the new socket's buffer takes whole, rather than left unanswered.
-void answer_busy(asio::ip::tcp::socket& socket, size_t connections) {
+void answer_busy(asio::ip::tcp::socket& socket, size_t connections, const std::string& instance) {
   const std::string body = "the server is busy answering " + std::to_string(connections) + " connections; try again shortly\n";
   const std::string answer = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\nRetry-After: 1\r\n"
-                             "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+                             "X-Instance: " + instance + "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   error_code ignored;
   socket.non_blocking(true, ignored);
   socket.write_some(asio::buffer(answer), ignored);
@@ -75,29 +75,37 @@ void answer_busy(asio::ip::tcp::socket& socket, size_t connections) {
 }  // namespace
 
 void Connection::open(asio::ip::tcp::socket socket, ConnectionTable& table) {
-  std::vector<std::shared_ptr<Connection>> looked_at;  // let go after the lock: a last reference closes its connection
-  std::shared_ptr<Connection> connection;
+  // Made before the table is locked, and every reference taken under the
+  // lock let go after it: a last reference closes its connection, which
+  // takes itself off the table.
+  auto connection = std::make_shared<Connection>(std::move(socket), table);
+  std::vector<std::shared_ptr<Connection>> looked_at;
   {
     std::lock_guard lock(table.mutex);
     if (table.open.size() >= table.limits.connections) {
       // The one waiting longest for a request makes room, else the one held longest.
-      std::shared_ptr<Connection> idle, held;
+      Connection* idle = nullptr;
+      Connection* held = nullptr;
       for (const auto& weak : table.open) {
-        auto other = weak.lock();
-        if (!other || other->shed_) continue;
+        std::shared_ptr<Connection> other = weak.lock();
+        if (!other) continue;
         looked_at.push_back(other);
+        if (other->shed_) continue;
         if (other->reading_) {
-          idle = other;
+          idle = other.get();
           break;
         }
-        if (other->holding_ && !held) held = other;
+        if (other->holding_ && !held) held = other.get();
       }
-      const std::shared_ptr<Connection>& room = idle ? idle : held;
-      if (!room) return answer_busy(socket, table.open.size());
+      Connection* room = idle ? idle : held;
+      if (!room) {
+        answer_busy(connection->socket_, table.open.size(), table.instance);
+        return;
+      }
       room->shed();
     }
-    connection = std::make_shared<Connection>(std::move(socket), table);
     connection->place_ = table.open.insert(table.open.end(), connection);
+    connection->listed_ = true;
   }
   asio::dispatch(connection->socket_.get_executor(), [connection] { connection->read_request(); });
 }
@@ -114,6 +122,7 @@ Connection::Connection(asio::ip::tcp::socket socket, ConnectionTable& table)
 }
 
 Connection::~Connection() {
+  if (!listed_) return;
   std::lock_guard lock(table_.mutex);
   table_.open.erase(place_);
 }
@@ -246,6 +255,8 @@ void Connection::send(Response response, bool keep_alive) {
     answer_.set(name, value);
     length_given = length_given || name == "Content-Length";
   }
+  // Every answer, a refusal too: a page tells from any of them that another server answers.
+  answer_.set("X-Instance", table_.instance);
   answer_.keep_alive(keep_alive);
   answer_.body() = std::move(response.body);
   if (!length_given) answer_.prepare_payload();

@@ -28,6 +28,7 @@ class Connection;
 // What the connections of one server share.
 struct ConnectionTable {
   ServerLimits limits;
+  std::string instance;  // the panel's, on every answer as X-Instance
   std::optional<Routes> routes;
   std::mutex mutex;
   std::list<std::weak_ptr<Connection>> open;  // the one waiting the longest first
@@ -77,6 +78,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   size_t discarded_bytes_ = 0;
   ConnectionTable& table_;
   std::list<std::weak_ptr<Connection>>::iterator place_;
+  bool listed_ = false;  // place_ is in the table
 };
 
 }  // namespace host::serve

@@ -1,15 +1,34 @@
 #include "live_panel.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <random>
 
 #include "server_threads.h"
 
 namespace host::serve {
 
+namespace {
+
+// The start time, the process and a random part: two serves, one after the
+// other or side by side, never share one.
+std::string new_instance() {
+  const auto started = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::system_clock::now().time_since_epoch()).count();
+  char text[64];
+  std::snprintf(text, sizeof text, "%llx-%lx-%08x", static_cast<unsigned long long>(started),
+                static_cast<unsigned long>(getpid()), static_cast<unsigned>(std::random_device{}()));
+  return text;
+}
+
+}  // namespace
+
 LivePanel::LivePanel(const std::string& gauges_dir, const std::string& panel_path, bool night, std::ostream& warnings,
                      LivePanelOptions options)
-    : panel_path_(panel_path), session_gauges_dir_(gauges_dir), options_(std::move(options)), session_(gauges_dir),
+    : instance_(new_instance()), panel_path_(panel_path), session_gauges_dir_(gauges_dir), options_(std::move(options)), session_(gauges_dir),
       night_(night) {
   // Stamped before reading, and never read unless a regular file: a FIFO would block for good.
   const FileStamp panel_stamp = FileStamp::of(panel_path);
@@ -59,7 +78,17 @@ void LivePanel::start() {
   }
 }
 
+void LivePanel::request_stop() {
+  clock_.request_stop();
+  watch_clock_.request_stop();
+  painter_.request_stop();
+  waiters_.request_stop();
+}
+
+// Every one told first; then what changes the panel is waited for, then
+// what is told of changes.
 void LivePanel::stop() {
+  request_stop();
   clock_.stop();
   watch_clock_.stop();
   painter_.stop();

@@ -127,8 +127,18 @@ class LivePanel final : private PaintedPanel {
   LivePanel(const LivePanel&) = delete;
   LivePanel& operator=(const LivePanel&) = delete;
 
+  // The clock, the file watcher, the painter and the waker of held answers.
+  // A server answering for this panel is stopped first: its held answers
+  // are let go of by PanelServer::stop.
   void start();
+  // Tells every thread to end, and returns at once: a stop waits for the
+  // slowest step in flight, not for each in turn.
+  void request_stop();
   void stop();
+  // Made anew for every panel served: its versions and frame numbers count
+  // from the start again, so a page that sees another instance drops the
+  // numbers it kept.
+  const std::string& instance() const { return instance_; }
 
   // The picture as it stands, whole. With `shown`, the frame a page shows:
   // no picture at all (png null) while it is still that frame, and with
@@ -245,6 +255,7 @@ class LivePanel final : private PaintedPanel {
   std::vector<bool> visibility_locked() const;
   std::shared_ptr<const LayoutSnapshot> lay_out_locked();
 
+  const std::string instance_;
   std::mutex disk_mutex_;  // the panel file read or written for the editor; taken before mutex_
   // The session's: the host and the modules are single-threaded. Taken
   // after the painter's picture lock, before the waiters'.
@@ -285,7 +296,8 @@ class LivePanel final : private PaintedPanel {
 
   ChangeWaiters waiters_{[this](const std::string& what) { show_fault(Part::Server, what); }};
   Painter painter_{*this};
-  PanelClock clock_, watch_clock_;
+  PanelClock clock_{[this](const std::string& what) { show_fault(Part::Clock, what); }};
+  PanelClock watch_clock_{[this](const std::string& what) { show_fault(Part::Watcher, what); }};
 };
 
 }  // namespace host::serve

@@ -32,52 +32,30 @@ std::string picture_size_refusal(int width, int height) {
          " in all; hide some windows";
 }
 
-Painter::~Painter() { stop(); }
-
 void Painter::start() {
-  {
-    std::lock_guard lock(thread_mutex_);
-    if (thread_.joinable()) return;
-    stopping_ = false;
-  }
-  thread_ = start_thread([this] { run(); });
+  thread_.start([this](WorkerThread::Lock& lock) { return paint_step(lock); });
 }
 
-void Painter::stop() {
-  {
-    std::lock_guard lock(thread_mutex_);
-    stopping_ = true;
-  }
-  wakeup_.notify_all();
-  if (thread_.joinable()) thread_.join();
-}
+void Painter::stop() { thread_.stop(); }
 
 void Painter::panel_changed(uint64_t version) {
-  {
-    std::lock_guard lock(thread_mutex_);
-    wanted_ = version;
-  }
-  wakeup_.notify_all();
+  thread_.wake([&] { wanted_ = version; });
 }
 
-void Painter::page_watching() { wakeup_.notify_all(); }
+void Painter::page_watching() { thread_.wake(); }
 
 // While a page is watching, each change is drawn as soon as it is made, so
-// that a page waiting for the next picture gets it then.
-void Painter::run() {
-  std::unique_lock lock(thread_mutex_);
-  const auto watched = [this] {
-    return panel_.frame_awaited() || std::chrono::steady_clock::now() - last_asked_ < std::chrono::seconds(1);
-  };
-  for (;;) {
-    wakeup_.wait(lock, [&] { return stopping_ || (wanted_ != painted_ && watched()); });
-    if (stopping_) return;
-    painted_ = wanted_;
-    lock.unlock();
-    const std::string failed = failure_of([this] { bring_up_to_date(); });
-    if (!failed.empty()) panel_.picture_fault(failed);
-    lock.lock();
-  }
+// that a page waiting for the next picture gets it then. A page that asked
+// for a picture lately counts as watching for a second after.
+WorkerThread::Clock::time_point Painter::paint_step(WorkerThread::Lock& lock) {
+  constexpr auto kWatchedAfterAsking = std::chrono::seconds(1);
+  if (wanted_ == painted_) return WorkerThread::Clock::time_point::max();
+  const auto asked_until = last_asked_ + kWatchedAfterAsking;
+  if (!panel_.frame_awaited() && WorkerThread::Clock::now() >= asked_until) return WorkerThread::Clock::time_point::max();
+  painted_ = wanted_;
+  lock.unlock();
+  bring_up_to_date();
+  return WorkerThread::Clock::time_point::max();
 }
 
 Frame Painter::latest_frame() {
@@ -86,10 +64,7 @@ Frame Painter::latest_frame() {
 }
 
 Frame Painter::frame(std::optional<uint64_t> shown, bool parts_welcome) {
-  {
-    std::lock_guard lock(thread_mutex_);
-    last_asked_ = std::chrono::steady_clock::now();
-  }
+  thread_.locked([this] { last_asked_ = std::chrono::steady_clock::now(); });
   // A page behind the latest picture gets that one as it is: drawing again
   // here would only make it wait.
   bool draw = true;

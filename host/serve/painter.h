@@ -7,7 +7,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -15,10 +14,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "render/kept_picture.h"
+#include "server_threads.h"
 
 namespace host::serve {
 
@@ -65,12 +64,12 @@ class PaintedPanel {
 
 class Painter {
  public:
-  explicit Painter(PaintedPanel& panel) : panel_(panel) {}
-  ~Painter();
+  explicit Painter(PaintedPanel& panel) : panel_(panel), thread_([this](const std::string& why) { panel_.picture_fault(why); }) {}
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
 
   void start();  // the painter's thread
+  void request_stop() { thread_.request_stop(); }  // returns at once
   void stop();
   // The panel is at `version` now: drawn soon if a page is watching.
   void panel_changed(uint64_t version);
@@ -87,7 +86,7 @@ class Painter {
   void set_before_drawing(std::function<void()> hook);
 
  private:
-  void run();
+  WorkerThread::Clock::time_point paint_step(WorkerThread::Lock& lock);
   Frame bring_up_to_date();
   Frame refuse_locked(const std::string& why);
   std::optional<std::vector<PixelRect>> parts_since_locked(uint64_t shown) const;
@@ -115,13 +114,11 @@ class Painter {
   std::deque<Change> recent_changes_;
 
   // The painter's thread: it draws while the panel is ahead of what it drew
-  // and a page is watching.
-  std::mutex thread_mutex_;  // may be taken under the panel's lock
-  std::condition_variable wakeup_;
+  // and a page is watching. These are under its lock, which may be taken
+  // under the panel's.
   uint64_t wanted_ = 0, painted_ = 0;
   std::chrono::steady_clock::time_point last_asked_;  // the last request for a picture
-  bool stopping_ = false;
-  std::thread thread_;
+  WorkerThread thread_;  // last: stopped before the rest goes
 };
 
 }  // namespace host::serve

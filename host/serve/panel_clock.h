@@ -5,32 +5,27 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <string>
+
+#include "server_threads.h"
 
 namespace host::serve {
 
 class PanelClock {
  public:
-  PanelClock() = default;
-  ~PanelClock();
+  // `fault` is told what a step threw; the clock goes on.
+  explicit PanelClock(WorkerThread::Fault fault) : thread_(std::move(fault)) {}
   PanelClock(const PanelClock&) = delete;
   PanelClock& operator=(const PanelClock&) = delete;
 
-  // `step` must not throw; it runs with no lock of the clock held.
+  // `step` runs with no lock of the clock held, first a period from now.
   void start(std::chrono::steady_clock::duration period, std::function<void()> step);
-  void stop();
+  void request_stop() { thread_.request_stop(); }  // returns at once
+  void stop() { thread_.stop(); }
 
  private:
-  void run(std::chrono::steady_clock::duration period);
-
-  std::function<void()> step_;
-  std::mutex mutex_;
-  std::condition_variable wakeup_;
-  bool stopping_ = false;
-  std::thread thread_;
+  WorkerThread thread_;
 };
 
 }  // namespace host::serve

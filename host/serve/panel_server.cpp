@@ -75,6 +75,7 @@ int PanelServer::start(int port) {
   if (impl_) throw std::runtime_error("the server is already running");
   auto impl = std::make_unique<Impl>(panel_);
   impl->table.limits = limits_;
+  impl->table.instance = panel_.instance();
   const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4(kLoopback), static_cast<unsigned short>(port));
   error_code error;
   // SO_REUSEADDR: a restart may take its port back at once, while a port
@@ -103,11 +104,14 @@ int PanelServer::start(int port) {
   return port_;
 }
 
+// The connections first: once no thread serves them, no new answer is held;
+// the held ones are handed to the stopped context, and wake_all() returns
+// only once no wake runs, so none posts to the context after it is gone.
+// Destroying the context lets their connections go.
 void PanelServer::stop() {
   if (!impl_) return;
   impl_->context.stop();
   for (std::thread& thread : impl_->threads) thread.join();
-  // Held answers are handed to the stopped context, which lets their connections go as it closes.
   panel_.wake_all();
   impl_.reset();
 }

@@ -31,6 +31,10 @@ int serve_command(const ServeOptions& options, std::ostream& out, std::ostream& 
     out << "panelhost serve: open " << server.address() << " (Ctrl-C stops)" << std::endl;
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
+    // Every thread is told at once, so the stop takes as long as the
+    // slowest step in flight. The connections are let go of first: no wake
+    // may outlive the context it posts to.
+    panel.request_stop();
     server.stop();
     panel.stop();
   } catch (const std::exception& e) {

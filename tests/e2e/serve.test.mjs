@@ -26,9 +26,9 @@ async function waitFor(what, check, timeoutMs = 10000) {
   throw new Error(`timed out waiting for ${what}`);
 }
 
-// Starts the server on a free port and resolves with the address it prints.
-function startServer(panel) {
-  const server = spawn(panelhost, ['serve', '--port', '0', '--panel', panel], { stdio: ['ignore', 'pipe', 'inherit'] });
+// Starts the server on `port` (0: a free one) and resolves with the address it prints.
+function startServer(panel, port = 0) {
+  const server = spawn(panelhost, ['serve', '--port', String(port), '--panel', panel], { stdio: ['ignore', 'pipe', 'inherit'] });
   const address = new Promise((resolve, reject) => {
     let output = '';
     server.stdout.on('data', (chunk) => {
@@ -54,7 +54,7 @@ async function main() {
   fs.appendFileSync(panelFile, '\n[VCockpit01]\nsize_mm=400,200\npixel_size=400,200\ntexture=$Demo_Radios\n' +
     'background_color=20,24,28\ngauge00=Radios!com1, 20, 20, 160, 60\ngauge01=Headtemp!dual_cht,  220,20,150\n', 'latin1');
   const original = fs.readFileSync(panelFile, 'latin1');
-  const { server, address: addressPromise } = startServer(panelFile);
+  let { server, address: addressPromise } = startServer(panelFile);
   let browser;
   const steps = [];
   let clickToPicture = null;
@@ -347,6 +347,29 @@ async function main() {
       await waitFor('the edge finding in the page', async () =>
         /gauge00 Radios!com1 .* reaches past its texture's edge \(400 x 200\)/.test(await page.locator('#findings').textContent()));
       if (!(await page.locator('#editlayer .gauge.finding').count())) throw new Error('the box is not marked');
+    });
+
+    // Its versions count from the start again: the page must take them
+    // rather than refuse every edit as made on a stale panel.
+    await step('serve started again under the open page: the page follows it, and an edit is taken', async () => {
+      const exited = new Promise((resolve) => server.once('exit', resolve));
+      server.kill('SIGINT');
+      await exited;
+      ({ server, address: addressPromise } = startServer(panelFile, Number(new URL(address).port)));
+      if (await addressPromise !== address) throw new Error(`started again at ${await addressPromise}, not ${address}`);
+      const served = async () => JSON.stringify((await gauge(moved)).placed);
+      await waitFor('the page to show the new server\'s layout', async () =>
+        (await page.evaluate((name) => JSON.stringify((layout.gauges.find((g) => g.name === name) || {}).placed), moved)) ===
+          (await served().catch(() => null)));
+      // The layout comes a moment before the new version reaches the editor:
+      // an edit then may still be refused, the next ones not.
+      const before = await placed(moved);
+      let taken = false;
+      for (let tries = 0; tries < 3 && !taken; ++tries) {
+        await dragBy(await outline(moved), 24, 0);
+        taken = await waitFor('the edit taken', async () => (await placed(moved)).x !== before.x, 3000).catch(() => false);
+      }
+      if (!taken) throw new Error(`no edit was taken: ${await page.locator('#editmessage').textContent()}`);
     });
 
     // A fresh server, cold and dark, so the start is the whole recording.

@@ -95,6 +95,21 @@ TEST_F(Serve, ServesThePageFilesAndNothingElse) {
   }
 }
 
+// A restarted serve counts its versions from the start again: every answer,
+// a refusal too, names the instance the numbers belong to, so a page can
+// tell and take the new ones.
+TEST_F(Serve, EveryAnswerNamesTheServerInstance) {
+  const std::string instance = panel_->instance();
+  ASSERT_FALSE(instance.empty());
+  const auto state = ask("GET", "/api/state");
+  EXPECT_EQ(state.header("X-Instance"), instance);
+  EXPECT_EQ(host::serve::Json::parse(state.body).value("instance", ""), instance) << state.body;
+  for (const auto& [method, path] : std::vector<std::pair<const char*, const char*>>{
+           {"GET", "/panel.png"}, {"GET", "/"}, {"GET", "/nothing"}, {"POST", "/api/state"}, {"GET", "/api/state?after=x"}}) {
+    EXPECT_EQ(ask(method, path).header("X-Instance"), instance) << method << " " << path;
+  }
+}
+
 TEST_F(Serve, AnswersBadRequestsWithTheirOwnStatus) {
   struct Case {
     const char* method;

@@ -16,6 +16,7 @@ const buttons = Object.fromEntries(['undo', 'redo', 'delete', 'save', 'revert', 
 
 const kSnapPixels = 5;  // on screen: edges and centres this close line up
 let panelVersion = 0;
+let panelInstance = null;  // the server panelVersion is one of
 let selected = null;  // { window, vcockpit, number }
 let drag = null;
 
@@ -33,7 +34,8 @@ function sendEdit(path, params = '', made_on = null, refused = '') {
       return null;
     }
     const answer = JSON.parse(text);
-    if (answer.version) panelVersion = Math.max(panelVersion, answer.version);
+    // A version from another server than the state's is not one to name: the state brings its own.
+    if (answer.version && response.headers.get('X-Instance') === panelInstance) panelVersion = Math.max(panelVersion, answer.version);
     if (answer.saved) say(answer.saved, false);
     return answer;
   }).catch((error) => say(`not sent: ${error.message}`, true));
@@ -259,7 +261,13 @@ document.addEventListener('panellayout', drawOutlines);
 zoomSelect.addEventListener('change', drawOutlines);
 document.addEventListener('panelstate', (event) => {
   const panel = event.detail.panel;
-  panelVersion = Math.max(panelVersion, panel.version);
+  // Versions grow within one server; a restarted one counts from the start again.
+  if (event.detail.instance !== panelInstance) {
+    panelInstance = event.detail.instance;
+    panelVersion = panel.version;
+  } else {
+    panelVersion = Math.max(panelVersion, panel.version);
+  }
   buttons.undo.disabled = !panel.can_undo;
   buttons.redo.disabled = !panel.can_redo;
   buttons.undo.title = panel.history_trimmed ? 'Ctrl+Z (the oldest edits were dropped to keep the history within its size)' : 'Ctrl+Z';

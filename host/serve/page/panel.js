@@ -16,7 +16,8 @@ const statusText = document.getElementById('status');
 const pointerText = document.getElementById('pointer');
 
 const canvas = picture.getContext('2d');
-const shown = { frame: 0, width: 0, height: 0, windowsKey: '', lastEventSerial: 0, version: 0 };
+// `instance` is the server's the numbers were seen from: a restarted serve counts anew.
+const shown = { frame: 0, width: 0, height: 0, windowsKey: '', lastEventSerial: 0, version: 0, instance: null, pictureInstance: null };
 let zoom = 1;
 let pointer = null;  // the last pointer position over the picture, in picture pixels
 let buttonHeld = false;
@@ -59,11 +60,22 @@ function applyZoom() {
 // parts that changed since the one shown.
 async function showNextFrame() {
   const response = await fetch(`/panel.png?after=${shown.frame}&wait=1&part=1`);
+  const parts = response.headers.get('X-Parts');
+  const instance = response.headers.get('X-Instance');
+  if (instance !== shown.pictureInstance) {
+    // Another server: the frame asked after is not its own, so its parts or
+    // its "nothing new" do not fit the picture shown. Ask for a whole one.
+    const first = shown.pictureInstance === null;
+    shown.pictureInstance = instance;
+    if (!first && (parts || response.status === 204)) {
+      shown.frame = 0;
+      return;
+    }
+  }
   if (response.status === 204) return;
   if (!response.ok) throw new Error(`picture: ${response.status}`);
   const frame = Number(response.headers.get('X-Frame'));
   const [width, height] = response.headers.get('X-Size').split(',').map(Number);
-  const parts = response.headers.get('X-Parts');
   const bitmap = await createImageBitmap(await response.blob());
   if (parts) {
     // The changed parts come one under another in one picture.
@@ -212,6 +224,11 @@ async function stateLoop() {
     const settledBefore = actionsDone === actionsStarted ? actionsStarted : -1;
     try {
       const state = await (await fetch(`/api/state?after=${shown.version}`)).json();
+      if (state.instance !== shown.instance) {
+        // Another server (serve was started again): its events count anew.
+        if (shown.instance !== null) shown.lastEventSerial = 0;
+        shown.instance = state.instance;
+      }
       shown.version = state.version;
       // A state asked for while the user's own change was still on its way
       // would undo the checkbox they just clicked: the next answer tells.
@@ -221,7 +238,7 @@ async function stateLoop() {
         showWindows(state.windows);
       }
       showEvents(state.events);
-      const key = `${state.width}x${state.height} ${shown.windowsKey} ${state.panel.version}`;
+      const key = `${state.instance} ${state.width}x${state.height} ${shown.windowsKey} ${state.panel.version}`;
       if (key !== layoutKey) {
         layoutKey = key;
         await refreshLayout();
