@@ -143,7 +143,7 @@ TEST(ServeThreads, WakeAllReturnsOnlyOnceNoWakeRuns) {
 struct WatchedPanel : host::serve::PaintedPanel {
   std::atomic<bool> awaited = false;
   std::atomic<uint64_t> painted = 0;
-  std::optional<Painted> paint(host::KeptPicture&, std::optional<uint64_t>) override {
+  std::optional<Copied> copy_scene(host::Scene&, std::vector<host::LayoutRect>&, std::optional<uint64_t>) override {
     ++painted;
     return std::nullopt;
   }
