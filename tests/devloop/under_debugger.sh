@@ -2,7 +2,7 @@
 # panelhost runs under gdb: the debugger reads each module from the path the
 # host loaded it by, stops at a breakpoint in a module's callback, and the
 # run ends. A path only the host's own process can open (a descriptor of its
-# own) makes gdb block for good, so every run has a time limit that fails.
+# own) makes gdb block for good, so the run has a time limit that fails.
 #
 # usage: under_debugger.sh PANELHOST GAUGES_DIR
 set -uo pipefail
@@ -21,12 +21,13 @@ tick 3
 expect reading oil 1 80 0.01
 END
 
-timeout 120 gdb -batch -nx -ex 'set breakpoint pending on' -ex 'set debuginfod enabled off' \
+# gdb blocked in an open() ignores the polite signal: the kill follows.
+timeout -k 10 120 gdb -batch -nx -ex 'set breakpoint pending on' -ex 'set debuginfod enabled off' \
   -ex 'break needle_l' -ex run -ex 'bt 1' -ex 'delete' -ex continue \
   --args "$panelhost" run "$work/oil.panel" >"$work/gdb.txt" 2>&1
 status=$?
 problems=()
-[ "$status" -eq 124 ] && problems+=("gdb did not finish within 120 s")
+{ [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; } && problems+=("gdb did not finish within 120 s")
 grep -q 'Breakpoint 1, .*needle_l' "$work/gdb.txt" || problems+=("the breakpoint in lubepress's needle_l was not hit")
 grep -q 'exited normally' "$work/gdb.txt" || problems+=("panelhost did not exit normally under gdb")
 if [ ${#problems[@]} -gt 0 ]; then
@@ -34,4 +35,5 @@ if [ ${#problems[@]} -gt 0 ]; then
   sed 's/^/    | /' "$work/gdb.txt" | tail -30
   exit 1
 fi
-echo "ok: stopped in $(grep -m1 -o 'needle_l[^ ]*' "$work/gdb.txt") and ran to the end"
+echo "ok: $(grep -m1 'Breakpoint 1, ' "$work/gdb.txt")"
+echo "    and ran to the end"
