@@ -32,7 +32,8 @@ void GAUGE_CALL module_does_nothing();
 // ---- callbacks ----------------------------------------------------------------------
 // A callback the builders below take: only a function declared with the
 // host's calling convention. One declared without GAUGE_CALL stops the build
-// at the line that hands it over ("required from here"), on every target.
+// on every target, the compiler's note before the message naming the
+// callback and the line that hands it over.
 template <class Pointer>
 struct HostCallback {
   Pointer pointer = nullptr;

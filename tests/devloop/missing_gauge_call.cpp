@@ -23,8 +23,9 @@ struct Dial {
 GAUGEHDR* gauge = &frame::DualGauge<Dial>::header;
 #else
 double PROBE_CALL reading(ELEMENT_HEADER*) { return 0.0; }
+constinit NONLINEARITY scale[] = {{{101, 285}, 0, 0}, {{198, 285}, 160, 0}};
 constinit ELEMENT_NEEDLE needle = frame::needle({.gauge = nullptr, .bitmap = 0x0200, .position = {0, 0},
-                                                 .pivot = {0, 0}, .update = reading});
+                                                 .pivot = {0, 0}, .scale = scale, .update = reading});
 #endif
 
 }  // namespace probe
