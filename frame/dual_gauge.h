@@ -10,6 +10,8 @@
 //   static double GAUGE_CALL needle_r(ELEMENT_HEADER*);
 #pragma once
 
+#include <type_traits>
+
 #include "lighting.h"
 
 namespace frame {
@@ -27,6 +29,12 @@ inline constexpr uint32_t kDualGaugeLitDepths = depths({0, 1, 2});
 
 template <class Module>
 struct DualGauge {
+  static_assert(std::is_same_v<decltype(&Module::needle_l), ElementUpdateCallback>,
+                "DualGauge: the module's needle_l is not declared with GAUGE_CALL; "
+                "write static double GAUGE_CALL needle_l(ELEMENT_HEADER*)");
+  static_assert(std::is_same_v<decltype(&Module::needle_r), ElementUpdateCallback>,
+                "DualGauge: the module's needle_r is not declared with GAUGE_CALL; "
+                "write static double GAUGE_CALL needle_r(ELEMENT_HEADER*)");
   static constexpr const DualDial& dial = Module::dial;
   static constexpr PIXPOINT kCentre = {151, 151};
   static constexpr PIXPOINT kPivot = {59, 14};

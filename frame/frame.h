@@ -3,7 +3,9 @@
 // let a module declare its gauges as tables.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "gauge_records.h"
 
@@ -26,6 +28,33 @@ int32_t GAUGE_CALL draw();
 int32_t GAUGE_CALL kill();
 
 void GAUGE_CALL module_does_nothing();
+
+// ---- callbacks ----------------------------------------------------------------------
+// A callback the builders below take: only a function declared with the
+// host's calling convention. One declared without GAUGE_CALL stops the build
+// on every target, the compiler's note before the message naming the
+// callback and the line that hands it over.
+template <class Pointer>
+struct HostCallback {
+  Pointer pointer = nullptr;
+  constexpr HostCallback() = default;
+  constexpr HostCallback(std::nullptr_t) {}
+  template <class Function>
+  constexpr HostCallback(Function* function) : pointer(with_gauge_call(function)) {}
+
+ private:
+  template <class Function>
+  static constexpr Pointer with_gauge_call(Function* function) {
+    static_assert(std::is_same_v<Function*, Pointer>,
+                  "this callback is not declared with GAUGE_CALL: the host calls it with its own calling convention, "
+                  "so declare it as RESULT GAUGE_CALL NAME(ARGUMENTS), e.g. double GAUGE_CALL reading(ELEMENT_HEADER*)");
+    if constexpr (std::is_same_v<Function*, Pointer>) {
+      return function;
+    } else {
+      return nullptr;
+    }
+  }
+};
 
 // ---- element walkers ---------------------------------------------------------------
 ELEMENT_HEADER* element_at_depth(ELEMENT_HEADER* element, int depth);
@@ -91,7 +120,7 @@ struct Needle {
   uint32_t token = 0;
   Scale scale;
   int32_t max_degrees_per_tick = 0;
-  ElementUpdateCallback update = nullptr;
+  HostCallback<ElementUpdateCallback> update = nullptr;
   ELEMENT_HEADER* const* child = nullptr;
   uint32_t image_flags = IMAGE_FLAGS_DECLARED;
 };
@@ -101,7 +130,7 @@ constexpr ELEMENT_NEEDLE needle(const Needle& s) {
           s.scale.points,
           s.scale.count,
           s.max_degrees_per_tick,
-          s.update};
+          s.update.pointer};
 }
 
 struct Icon {
@@ -109,7 +138,7 @@ struct Icon {
   uint32_t bitmap;  // index 0 draws this bitmap, 1 the next
   PIXPOINT position;
   uint32_t token = 0;
-  ElementUpdateCallback update = nullptr;
+  HostCallback<ElementUpdateCallback> update = nullptr;
   ELEMENT_HEADER* const* child = nullptr;
   uint32_t image_flags = IMAGE_FLAGS_DECLARED;
 };
@@ -119,7 +148,7 @@ constexpr ELEMENT_ICON icon(const Icon& s) {
           3,  // switch type: two images chosen by index
           2,
           {0, 0},
-          s.update};
+          s.update.pointer};
 }
 
 struct Gauge {
@@ -127,15 +156,15 @@ struct Gauge {
   uint32_t width_mm;
   ELEMENT_HEADER* const* root;
   MOUSERECT* mouse;
-  GaugeCallback gauge_callback = nullptr;
+  HostCallback<GaugeCallback> gauge_callback = nullptr;
 };
 constexpr GAUGEHDR gauge(const Gauge& s) {
   return {GAUGE_HEADER_VERSION, s.name, s.root, query, install, initialize, update,
-          generate, draw, kill, s.width_mm, s.mouse, s.gauge_callback};
+          generate, draw, kill, s.width_mm, s.mouse, s.gauge_callback.pointer};
 }
 
-constexpr GAUGESLINKAGE linkage(GAUGEHDR* const* gauges, ModuleRoutine init = module_does_nothing) {
-  return {LINKAGE_MODULE_ID, init, module_does_nothing, 0, 0, LINKAGE_VERSION, gauges};
+constexpr GAUGESLINKAGE linkage(GAUGEHDR* const* gauges, HostCallback<ModuleRoutine> init = module_does_nothing) {
+  return {LINKAGE_MODULE_ID, init.pointer, module_does_nothing, 0, 0, LINKAGE_VERSION, gauges};
 }
 
 // ---- mouse rectangle records, in the order a list is read ------------------------------
@@ -155,9 +184,9 @@ constexpr MOUSERECT text_tooltip(const char* text) {
 constexpr MOUSERECT format_tooltip(const char* format, TOOLTIP_ARGUMENT* argument) {
   return {MOUSE_TOOLTIP, 0, 0, 0, 0, CURSOR_NONE, 0, 0, 1, {.text = format}, argument};
 }
-constexpr MOUSERECT click(Box b, MouseClickCallback callback, uint32_t flags = MOUSE_LEFTSINGLE) {
+constexpr MOUSERECT click(Box b, HostCallback<MouseClickCallback> callback, uint32_t flags = MOUSE_LEFTSINGLE) {
   return {MOUSE_CHILD, b.x, b.y, b.width, b.height, CURSOR_HAND, 0, flags, 0,
-          {.click = callback}, nullptr};
+          {.click = callback.pointer}, nullptr};
 }
 constexpr MOUSERECT end_parent() {
   return {MOUSE_END_OF_PARENT, 0, 0, 0, 0, CURSOR_NONE, 0, 0, 0, {nullptr}, nullptr};
@@ -166,11 +195,11 @@ constexpr MOUSERECT end_of_list() {
   return {MOUSE_END_OF_LIST, 0, 0, 0, 0, CURSOR_NONE, 0, 0, 0, {nullptr}, nullptr};
 }
 
-constexpr TOOLTIP_ARGUMENT number_argument(TooltipNumberCallback callback) {
-  return {{0, {}, {}, {}}, {}, callback, 0, nullptr};
+constexpr TOOLTIP_ARGUMENT number_argument(HostCallback<TooltipNumberCallback> callback) {
+  return {{0, {}, {}, {}}, {}, callback.pointer, 0, nullptr};
 }
-constexpr TOOLTIP_ARGUMENT string_argument(uint32_t source_token, TooltipStringCallback callback) {
-  return {{source_token, {}, {}, {}}, {}, nullptr, 0, callback};
+constexpr TOOLTIP_ARGUMENT string_argument(uint32_t source_token, HostCallback<TooltipStringCallback> callback) {
+  return {{source_token, {}, {}, {}}, {}, nullptr, 0, callback.pointer};
 }
 
 }  // namespace frame

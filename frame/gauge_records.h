@@ -14,10 +14,18 @@
 
 #include "record_layout.h"
 
+// The host's calling convention, on every callback the host calls and every
+// function of its table. The native build takes the 64-bit Windows one: not
+// for the host, which would do as well with the system's, but so that a
+// callback declared without GAUGE_CALL has another type there too and fails
+// to build natively, as it would in the shipped build (frame/frame.h says
+// which callback).
 #if defined(_WIN32) && !defined(_WIN64)
 #define GAUGE_CALL __stdcall
 #elif defined(__i386__)
 #define GAUGE_CALL __attribute__((stdcall))
+#elif defined(__x86_64__)
+#define GAUGE_CALL __attribute__((ms_abi))
 #else
 #define GAUGE_CALL
 #endif

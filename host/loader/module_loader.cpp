@@ -4,11 +4,13 @@
 #include <link.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "loader/module_code.h"
 #include "modfile/dib.h"
+#include "modfile/inspect.h"
 #include "modfile/module_file.h"
 #include "util/file_reading.h"
 
@@ -159,10 +161,13 @@ std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, PANELS
   std::unique_ptr<LoadedModule> module(new LoadedModule);
   module->path_ = path;
   module->name_ = module_name_from_path(path);
+  module->file_name_ = path.substr(path.find_last_of('/') + 1);
   bool windows = false;
+  std::vector<std::string> missing_bitmaps;  // refused once the records are known to be sound
   try {
     const modfile::ModuleFile info = modfile::parse_module_file(bytes, path);
     windows = info.format.starts_with("PE");
+    missing_bitmaps = modfile::missing_bitmaps(info);
     for (const modfile::Resource& resource : info.resources) {
       if (resource.type.is_number() && resource.type.number() == 2 && resource.name.is_number()) {
         const modfile::Image image = modfile::decode_dib(resource.data);
@@ -196,23 +201,30 @@ std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, PANELS
     if (dlinfo(module->handle_, RTLD_DI_LINKMAP, &map) != 0 || !map) throw LoadError(path + ": cannot map the module");
     ImageCollector collector{map->l_addr, &module->image_};
     dl_iterate_phdr(collect_segments, &collector);
+    module->image_begin_ = map->l_addr;
+  } else {
+    module->image_begin_ = module->pe_->base();
   }
+  module->image_end_ = module->image_.end();
 
   module->check_records();
+  if (!missing_bitmaps.empty()) throw LoadError(path + ": " + missing_bitmaps.front());
   if (module->pe_) module->pe_->attach();
   module->import_table_->panels = panels;
   return module;
 }
 
 void LoadedModule::start() {
-  into_module([&] { linkage_->init(); });
+  const ModuleCallSite site = call_site("init routine");
+  into_module(site, [&] { linkage_->init(); });
   started_ = true;
 }
 
 LoadedModule::~LoadedModule() {
   // A module refused at load, or never started, has nothing to tear down, and
   // its records may not be what they claim.
-  if (started_) into_module([&] { linkage_->deinit(); });
+  const ModuleCallSite site = call_site("deinit routine");
+  if (started_) into_module(site, [&] { linkage_->deinit(); });
   pe_.reset();
   if (handle_) dlclose(handle_);
   copy_.reset();

@@ -2,6 +2,7 @@
 // every record it exports before anything else reads them.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "gauge_records.h"
+#include "loader/crash_report.h"
 #include "loader/pe_loader.h"
 #include "loader/sealed_copy.h"
 #include "modfile/resource.h"
@@ -36,6 +38,8 @@ class ModuleImage {
   void add(const ModuleImage& other);
   bool holds(const void* p, size_t size) const;
   bool holds_code(const void* p) const;
+  // Just past the highest range; 0 while there is none.
+  uintptr_t end() const { return ranges_.empty() ? 0 : std::max_element(ranges_.begin(), ranges_.end(), [](const Range& a, const Range& b) { return a.end < b.end; })->end; }
   // `size` bytes inside the image, in memory the host can write.
   bool holds_writable(const void* p, size_t size) const;
   // A NUL-terminated string of at most max_length bytes inside the image.
@@ -82,10 +86,16 @@ class LoadedModule {
 
   const std::string& path() const { return path_; }
   const std::string& name() const { return name_; }
+  // What the host is calling in this module, for the report of a fatal signal
+  // it raises: a routine of the module's own, or one of a gauge's.
+  ModuleCallSite call_site(const char* routine, const GaugeView* gauge = nullptr, int number = -1) const {
+    return {file_name_.c_str(), image_begin_, image_end_, gauge ? gauge->name.c_str() : nullptr, routine, number};
+  }
   const std::vector<GaugeView>& gauges() const { return gauges_; }
   const GaugeView* find_gauge(std::string_view name) const;
   const ModuleImage& image() const { return image_; }
-  // The size of a bitmap resource, or {0, 0} when the module does not carry it.
+  // The size of a bitmap resource, or {0, 0} when the module does not carry
+  // it (every bitmap an element names at load is carried).
   std::pair<int, int> bitmap_size(uint32_t id) const;
   // Its bitmap resources, from the bytes it was loaded from.
   const std::vector<modfile::Resource>& bitmaps() const { return bitmaps_; }
@@ -97,6 +107,8 @@ class LoadedModule {
   void check_records();
 
   std::string path_, name_;
+  std::string file_name_;  // MODULE.gau
+  uintptr_t image_begin_ = 0, image_end_ = 0;  // addresses whose offset from image_begin_ is one in the file
   std::unique_ptr<SealedCopy> copy_;  // a native module's bytes, which the dynamic loader mapped
   void* handle_ = nullptr;            // a native module
   std::unique_ptr<PeModule> pe_;      // a Windows module, in the 32-bit host

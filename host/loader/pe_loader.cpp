@@ -33,7 +33,6 @@ uint64_t allocations = 0;
 constexpr uint32_t kExecute = 0x20000000u, kRead = 0x40000000u, kWrite = 0x80000000u;
 constexpr uintptr_t kPage = 4096;
 constexpr uint32_t kMaxSections = modfile::PeImage::kMaxSections;
-constexpr int kFaultStatus = 2;
 
 int unix_protection(uint32_t characteristics) {
   return ((characteristics & kRead) ? PROT_READ : 0) | ((characteristics & kWrite) ? PROT_READ | PROT_WRITE : 0) |
@@ -123,17 +122,16 @@ void say_hex(uintptr_t value) {
   say(text);
 }
 
-void on_fault(int signal, siginfo_t* info, void* context) {
+// Says where a fault at a mapped image lies; the report of a fault raised by
+// module code is written already (loader/crash_report.cpp).
+bool describe_fault(int, siginfo_t* info, void* context, bool module_code_reported) {
   const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
   const auto* registers = static_cast<const ucontext_t*>(context);
   const auto instruction = uintptr_t(registers->uc_mcontext.gregs[REG_EIP]);
   MappedImage* data_image = nullptr;
   const MappedSection* section = section_holding(address, &data_image);
   MappedImage* code_image = image_holding(instruction);
-  if (!section && !code_image) {
-    ::signal(signal, SIG_DFL);  // the host's own fault: it ends as usual when the instruction runs again
-    return;
-  }
+  if (!section && (!code_image || module_code_reported)) return false;  // the host's own fault, or nothing to add
   say("panelhost: ");
   say((data_image ? data_image : code_image)->path);
   if (section) {
@@ -150,19 +148,12 @@ void on_fault(int signal, siginfo_t* info, void* context) {
     say_hex(address);
   }
   say("\n");
-  _exit(kFaultStatus);
+  return true;
 }
 
 void install_fault_report() {
-  static bool installed = false;
-  if (installed) return;
-  struct sigaction action {};
-  action.sa_sigaction = on_fault;
-  action.sa_flags = SA_SIGINFO;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGSEGV, &action, nullptr);
-  sigaction(SIGBUS, &action, nullptr);
-  installed = true;
+  prepare_thread_for_module_code();
+  set_fault_detail(describe_fault);
 }
 
 // ---- kernel32 stand-ins: one thread, nothing to lock, nothing to load ----------
@@ -307,6 +298,7 @@ uint64_t module_allocations() { return allocations; }
 std::unique_ptr<PeModule> PeModule::load(const std::string& path, std::span<const uint8_t> bytes) {
   std::unique_ptr<PeModule> module(new PeModule);
   module->path_ = path;
+  module->file_name_ = path.substr(path.find_last_of('/') + 1);
   try {
     // The module file reader's view of the file: headers, sections (inside
     // an image of at most the one module size bound, in order, apart), data
@@ -410,14 +402,17 @@ void PeModule::attach() {
   install_thread_block();
   install_fault_report();
   const auto entry = reinterpret_cast<EntryPoint>(base_ + entry_);
-  if (into_module([&] { return entry(base_, kProcessAttach, nullptr); }) == 0) {
+  if (into_module(call_site("entry point (process attach)"), [&] { return entry(base_, kProcessAttach, nullptr); }) == 0) {
     throw LoadError(path_ + ": the module's entry point refused to start");
   }
   attached_ = true;
 }
 
 PeModule::~PeModule() {
-  if (attached_) into_module([&] { return reinterpret_cast<EntryPoint>(base_ + entry_)(base_, kProcessDetach, nullptr); });
+  if (attached_) {
+    into_module(call_site("entry point (process detach)"),
+                [&] { return reinterpret_cast<EntryPoint>(base_ + entry_)(base_, kProcessDetach, nullptr); });
+  }
   unregister_image(base_);
   if (base_) munmap(base_, size_);
 }

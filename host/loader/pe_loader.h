@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "loader/crash_report.h"
+
 namespace host {
 
 class PeModule {
@@ -33,10 +35,16 @@ class PeModule {
 
   void* find_export(const std::string& name) const;  // null when absent
   const std::vector<Section>& sections() const { return sections_; }
+  // Where the image starts: an address less this is a relative virtual address.
+  uintptr_t base() const { return reinterpret_cast<uintptr_t>(base_); }
 
  private:
   PeModule() = default;
+  ModuleCallSite call_site(const char* routine) const {
+    return {file_name_.c_str(), base(), base() + size_, nullptr, routine, -1};
+  }
   std::string path_;
+  std::string file_name_;  // MODULE.gau
   uint8_t* base_ = nullptr;
   size_t size_ = 0;
   uint32_t entry_ = 0;

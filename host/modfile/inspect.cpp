@@ -131,6 +131,27 @@ std::string module_name(const std::string& path) {
 }
 }  // namespace
 
+std::vector<std::string> missing_bitmaps(const ModuleFile& module) {
+  std::vector<std::string> missing;
+  for (const GaugeSummary& g : module.gauges) {
+    for (size_t depth = 0; depth < g.element_bitmaps.size(); ++depth) {
+      const auto [first, count] = g.element_bitmaps[depth];
+      // Past as many as the module carries, some are missing anyway: one is enough to say so.
+      const uint64_t looked_at = std::min<uint64_t>(std::max<uint32_t>(count, 1), module.resources.size() + 1);
+      for (uint64_t i = 0; i < looked_at; ++i) {
+        const uint64_t id = uint64_t(first) + i;
+        if (id <= UINT32_MAX && find_resource(module.resources, kBitmapResource, uint32_t(id))) continue;
+        missing.push_back("gauge \"" + g.name + "\": element at depth " + std::to_string(depth) + " (" + kind_name(g.element_kinds[depth]) +
+                          ") draws bitmap " + (id <= UINT32_MAX ? resource_id(uint32_t(id)) : std::to_string(id)) +
+                          (count > 1 ? " (icon " + std::to_string(i) + " of " + std::to_string(count) + ")" : "") +
+                          ", which the module does not carry");
+        break;
+      }
+    }
+  }
+  return missing;
+}
+
 int inspect(const std::string& path, std::ostream& out, std::ostream& err) {
   try {
     const ModuleFile module = read_module_file(path);
@@ -149,7 +170,9 @@ int inspect(const std::string& path, std::ostream& out, std::ostream& err) {
       print_version(module, report);
     });
     write_printable(out, report.str());
-    return 0;
+    const std::vector<std::string> missing = missing_bitmaps(module);
+    for (const std::string& problem : missing) write_printable(err, path + ": " + problem);
+    return missing.empty() ? 0 : 1;
   } catch (const std::exception& e) {
     write_printable(err, e.what());
     return 1;

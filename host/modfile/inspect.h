@@ -7,8 +7,16 @@
 
 namespace modfile {
 
+struct ModuleFile;
+
+// Every bitmap an element of a gauge draws that the module does not carry,
+// as 'gauge "NAME": element at depth N (KIND) draws bitmap 0xID, ...'. The
+// host refuses such a module: it would draw the gauge bare, or without a needle.
+std::vector<std::string> missing_bitmaps(const ModuleFile& module);
+
 // Prints the report to `out` and returns 0, or prints "PATH: what is wrong"
-// to `err` and returns 1.
+// to `err` and returns 1 (after the report, when the file reads but a gauge
+// draws a bitmap the module does not carry).
 int inspect(const std::string& path, std::ostream& out, std::ostream& err);
 
 // The panel author's guide: per module, every gauge with a ready panel.cfg

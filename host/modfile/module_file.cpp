@@ -11,7 +11,9 @@
 namespace modfile {
 
 namespace {
+constexpr uint32_t kIconKind = 4;
 using gauge_layout::kMaxChainDepth;
+using gauge_layout::kModuleVarSize;
 using gauge_layout::kMaxGaugeNameLength;
 using gauge_layout::kMaxGauges;
 
@@ -54,7 +56,15 @@ class LinkageReader {
       const std::string at = named + ": element at depth " + std::to_string(summary.element_kinds.size());
       if (summary.element_kinds.size() == kMaxChainDepth) throw FormatError(named + ": element chain deeper than 64 (a loop?)");
       need(element, layout_.element_size, at);
-      summary.element_kinds.push_back(image_.u32_at(element));
+      const uint32_t kind = image_.u32_at(element);
+      summary.element_kinds.push_back(kind);
+      // An icon's count follows its source token and its switch type.
+      uint32_t count = 1;
+      if (kind == kIconKind) {
+        need(element, layout_.icon_size, at);
+        count = image_.u32_at(element + layout_.icon_source + kModuleVarSize + 4);
+      }
+      summary.element_bitmaps.push_back({image_.u32_at(element + layout_.element_bitmap), count});
       const uint64_t children = image_.pointer_at(element + layout_.element_children);
       if (children == 0) break;
       need(children, layout_.pointer_size, at + ": child list");

@@ -23,6 +23,11 @@ struct GaugeSummary {
   uint32_t root_bitmap = 0;
   int width_px = 0, height_px = 0;  // the root bitmap's size; 0 when the module lacks that bitmap
   std::vector<uint32_t> element_kinds;  // the element chain, root (depth 0) first
+  struct Bitmaps {
+    uint32_t first, count;  // an icon draws `count` bitmaps numbered on from its own; others one
+    bool operator==(const Bitmaps&) const = default;
+  };
+  std::vector<Bitmaps> element_bitmaps;  // as element_kinds
 };
 
 struct ModuleFile {

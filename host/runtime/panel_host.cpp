@@ -36,7 +36,7 @@ PanelHost::PanelHost(std::string gauges_dir) : gauges_dir_(std::move(gauges_dir)
 
 PanelHost::~PanelHost() {
   active_host_ = this;  // another host may have come and gone since this one last ran
-  for (auto& instance : instances_) into_module([&] { instance->gauge->header->kill(); });
+  for (auto& instance : instances_) kill(*instance);
   instances_.clear();
   all_images_ = {};  // nothing a module hands over while it unloads is followed
   known_strings_ = {};
@@ -44,10 +44,14 @@ PanelHost::~PanelHost() {
   if (active_host_ == this) active_host_ = nullptr;
 }
 
+void PanelHost::kill(GaugeInstance& gauge) {
+  into_module(gauge.module->call_site("kill routine", gauge.gauge), [&] { gauge.gauge->header->kill(); });
+}
+
 void PanelHost::remove_gauges(bool unload_modules) {
   pressed_.reset();
   active_host_ = this;  // what a kill calls back reaches this host, as from the destructor
-  for (auto& instance : instances_) into_module([&] { instance->gauge->header->kill(); });
+  for (auto& instance : instances_) kill(*instance);
   instances_.clear();
   if (!unload_modules) return;
   all_images_ = {};
@@ -114,11 +118,9 @@ GaugeInstance& PanelHost::place(std::string_view module_name, std::string_view g
 
   active_host_ = this;
   GAUGEHDR* header = view->header;
-  into_module([&] {
-    header->query();
-    header->install(static_cast<uint32_t>(placed.serial));
-    header->initialize();
-  });
+  into_module(loaded.call_site("query routine", view), [&] { header->query(); });
+  into_module(loaded.call_site("install routine", view), [&] { header->install(static_cast<uint32_t>(placed.serial)); });
+  into_module(loaded.call_site("initialize routine", view), [&] { header->initialize(); });
   send_message(placed, PANEL_SERVICE_PRE_INITIALIZE);
   return placed;
 }
@@ -165,7 +167,8 @@ std::vector<std::string> PanelHost::handles() const {
 void PanelHost::send_message(GaugeInstance& gauge, int32_t message) {
   if (GaugeCallback callback = gauge.gauge->header->gauge_callback) {
     active_host_ = this;
-    into_module([&] { callback(gauge.gauge->header, message, 0); });
+    into_module(gauge.module->call_site("gauge callback with message", gauge.gauge, message),
+                [&] { callback(gauge.gauge->header, message, 0); });
   }
 }
 
@@ -177,13 +180,15 @@ void PanelHost::run_element_callbacks(GaugeInstance& gauge) {
     const ElementView& view = state.view;
     if (ELEMENT_NEEDLE* needle = view.needle()) {
       if (!needle->update) continue;
-      state.reading = into_module([&] { return needle->update(&needle->header); });
+      state.reading = into_module(gauge.module->call_site("needle update callback at depth", gauge.gauge, view.depth),
+                                  [&] { return needle->update(&needle->header); });
       state.has_reading = true;
       if (!std::isnan(state.reading)) state.target_angle = state.scale.angle_for(state.reading);
     } else if (ELEMENT_ICON* icon = view.icon()) {
       double value;
       if (icon->update) {
-        value = into_module([&] { return icon->update(&icon->header); });
+        value = into_module(gauge.module->call_site("icon update callback at depth", gauge.gauge, view.depth),
+                            [&] { return icon->update(&icon->header); });
         state.reading = value;
         state.has_reading = true;
       } else {
@@ -196,7 +201,7 @@ void PanelHost::run_element_callbacks(GaugeInstance& gauge) {
 
 void PanelHost::update(GaugeInstance& gauge) {
   active_host_ = this;
-  into_module([&] { gauge.gauge->header->update(); });
+  into_module(gauge.module->call_site("update routine", gauge.gauge), [&] { gauge.gauge->header->update(); });
   run_element_callbacks(gauge);
   for (ElementState& state : gauge.elements) {
     if (const ELEMENT_NEEDLE* needle = state.view.needle()) {
@@ -235,7 +240,8 @@ void PanelHost::tick(int count) {
     // A button held down on a repeating box clicks again before every update.
     if (pressed_ && (pressed_->box->mouse_flags & MOUSE_REPEAT)) {
       active_host_ = this;
-      into_module([&] { pressed_->box->function.click(&pressed_->where, MOUSE_LEFTSINGLE | MOUSE_REPEAT); });
+      into_module(pressed_->gauge->module->call_site("click callback", pressed_->gauge->gauge),
+                  [&] { pressed_->box->function.click(&pressed_->where, MOUSE_LEFTSINGLE | MOUSE_REPEAT); });
     }
     if (simulation_) simulation_->on_tick();
     for (size_t g = 0; g < instances_.size(); ++g) update(*instances_[g]);
@@ -247,7 +253,7 @@ bool PanelHost::click(GaugeInstance& gauge, int x, int y, uint32_t button) {
   if (!box) return false;
   active_host_ = this;
   const PIXPOINT where{x, y};
-  into_module([&] { box->function.click(&where, button); });
+  into_module(gauge.module->call_site("click callback", gauge.gauge), [&] { box->function.click(&where, button); });
   return true;
 }
 
@@ -255,9 +261,9 @@ bool PanelHost::press(GaugeInstance& gauge, int x, int y) {
   pressed_.reset();
   const MOUSERECT* box = find_click_box(gauge.gauge->mouse, x, y, MOUSE_LEFTSINGLE, gauge.width, gauge.height);
   if (!box) return false;
-  pressed_ = Press{box, {x, y}};
+  pressed_ = Press{box, {x, y}, &gauge};
   active_host_ = this;
-  into_module([&] { box->function.click(&pressed_->where, MOUSE_LEFTSINGLE); });
+  into_module(gauge.module->call_site("click callback", gauge.gauge), [&] { box->function.click(&pressed_->where, MOUSE_LEFTSINGLE); });
   return true;
 }
 
@@ -292,10 +298,12 @@ const Tooltip& PanelHost::hover(GaugeInstance& gauge, int x, int y) {
   }
   TooltipArgument value;
   if (argument->number_callback) {
-    value.number = into_module([&] { return argument->number_callback(0.0, 0, nullptr, source, gauge.gauge->header); });
+    value.number = into_module(gauge.module->call_site("tooltip value callback", gauge.gauge),
+                               [&] { return argument->number_callback(0.0, 0, nullptr, source, gauge.gauge->header); });
   }
   if (argument->string_callback) {
-    const char* text = into_module([&] { return argument->string_callback(0.0, 0, nullptr, source, gauge.gauge->header); });
+    const char* text = into_module(gauge.module->call_site("tooltip text callback", gauge.gauge),
+                                   [&] { return argument->string_callback(0.0, 0, nullptr, source, gauge.gauge->header); });
     // The string comes from the module: use it only if it lies inside the module.
     value.text = text && gauge.module->image().holds_string(text) ? std::string(text) : std::string();
   }

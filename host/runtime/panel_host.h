@@ -176,6 +176,7 @@ class PanelHost {
 
  private:
   void run_element_callbacks(GaugeInstance& gauge);
+  void kill(GaugeInstance& gauge);
   void record_look(GaugeInstance& gauge);
 
   // The host the modules' calls go to: the one that last called into a module.
@@ -200,6 +201,7 @@ class PanelHost {
   struct Press {
     const MOUSERECT* box;
     PIXPOINT where;
+    GaugeInstance* gauge;
   };
   std::optional<Press> pressed_;
   ExpressionEvaluator* evaluator_ = nullptr;

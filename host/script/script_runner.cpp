@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "loader/crash_report.h"
 #ifndef PANELHOST_NO_DRAWING
 #include "render/renderer.h"
 #endif
@@ -31,6 +32,14 @@ namespace {
 
 // Far beyond any script written or generated for a panel; /dev/zero stops here.
 constexpr size_t kMaxScript = 16 << 20;
+
+// The script line a module's fatal signal is reported with, for as long as the script runs.
+struct ScriptLineForCrashReport {
+  explicit ScriptLineForCrashReport(const std::string& path) { set_crash_script_line(path.c_str(), 0); }
+  ~ScriptLineForCrashReport() { set_crash_script_line(nullptr, 0); }
+  ScriptLineForCrashReport(const ScriptLineForCrashReport&) = delete;
+  ScriptLineForCrashReport& operator=(const ScriptLineForCrashReport&) = delete;
+};
 
 // A script that cannot go on: reported as FILE:LINE: message.
 struct ScriptError {
@@ -128,8 +137,10 @@ class Runner {
       }
     }
     std::string line;
+    const ScriptLineForCrashReport crash_line(path_);
     for (line_ = 1; std::getline(file, line); ++line_) {
       try {
+        set_crash_script_line(path_.c_str(), line_);
         std::vector<Word> words = split_words(line);
         if (!words.empty()) execute(words);
       } catch (const ScriptError& e) {
@@ -417,10 +428,11 @@ class Runner {
 
   void expect_angle(const std::vector<Word>& w) {
     ElementState& e = needle(w[2], w[3]);
-    const double expected = real(w[4], "angle");
-    const double difference = normalize_degrees(e.angle - expected);
-    const bool passed = std::min(difference, 360.0 - difference) <= tolerance(w, 5, 0.5);
-    check(passed, "angle " + show(normalize_degrees(expected)), show(normalize_degrees(e.angle)));
+    const double expected = real(w[4], "angle"), within = tolerance(w, 5, 0.5);
+    // The needle's angle in the turn nearest the one written, so that the two read alike.
+    double difference = normalize_degrees(e.angle - expected);
+    if (difference > 180.0) difference -= 360.0;
+    check(std::fabs(difference) <= within, "angle " + w[4].text + " (within " + show(within) + ")", show(expected + difference));
   }
 
   void expect_icon(const std::vector<Word>& w) {

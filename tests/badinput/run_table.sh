@@ -86,6 +86,27 @@ check frame-routine-outside 2 "place_hostile_6.panel:2" 'routine.*outside'      
 check mouse-list-read-only  2 "place_hostile_7.panel:2" 'mouse record 0 lies in read-only memory' -- run "$(place hostile_7)"
 check refused-deinit-outside 2 "place_hostile_8.panel:2" 'deinit routine points outside' -- run "$(place hostile_8)"
 check unknown-gauge         2 "place_lubepress.panel:2" 'no_such_gauge'              -- run "$(cp "$real" "$mods/" && place lubepress no_such_gauge)"
+# A gauge that draws a bitmap its module does not carry is refused wherever it is met.
+missing_bitmap='hostile_11\.gau: gauge "hostile": element at depth 1 \(needle\) draws bitmap 0x0560, which the module does not carry'
+check missing-bitmap        2 "place_hostile_11.panel:2" "$missing_bitmap"            -- run "$(place hostile_11 hostile)"
+check inspect-missing-bitmap 1 "$mods/hostile_11.gau"   "$missing_bitmap"            -- inspect "$mods/hostile_11.gau"
+printf '[Window Titles]\nWindow00=Main\n\n[Window00]\nsize_mm=100,100\ngauge00=hostile_11!hostile, 0, 0, 20\n' >"$work/missing_bitmap.cfg"
+check render-missing-bitmap 2 "missing_bitmap.cfg:6"     "$missing_bitmap"            -- render --strict --gauges "$mods" --out "$work/out.png" --panel "$work/missing_bitmap.cfg"
+# check lists its problems on standard output, with exit 1.
+cases=$((cases + 1))
+listed=$(cd "$work" && timeout 60 "$panelhost" check --gauges "$mods" "$work/missing_bitmap.cfg" 2>&1)
+status=$?
+if [ "$status" -eq 1 ] && grep -qF "missing_bitmap.cfg:6: " <<<"$listed" && grep -qE "$missing_bitmap" <<<"$listed"; then
+  echo "ok   check-missing-bitmap: $(head -1 <<<"$listed")"
+else
+  failures=$((failures + 1))
+  echo "FAIL check-missing-bitmap: exit status $status, expected 1 and the gauge line's problem listed"
+  sed 's/^/    | /' <<<"$listed" | head -20
+fi
+# A fatal signal in module code names the module, gauge, routine and script line, and exits 2.
+crash_at='\(at 0x[0-9a-f]+ = hostile_[0-9]+\.gau\+0x[0-9a-f]+, script [^ ]*place_hostile_[0-9]+\.panel:3\)$'
+check crash-divide-by-zero  2 "panelhost: hostile_9.gau: hostile's needle update callback at depth 1 raised SIGFPE (integer division by zero)" "$crash_at" -- run "$(place hostile_9 hostile)"
+check crash-null-pointer    2 "panelhost: hostile_10.gau: hostile's gauge callback with message 10 raised SIGSEGV on address 0x0" "$crash_at" -- run "$(place hostile_10 hostile)"
 
 check inspect-missing       1 "$mods/nosuch.gau"        'cannot open'                -- inspect "$mods/nosuch.gau"
 check inspect-empty         1 "$mods/empty.gau"         'not a module file'          -- inspect "$mods/empty.gau"

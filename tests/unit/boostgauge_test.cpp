@@ -25,6 +25,8 @@ struct RingEngine {
   uint32_t face_bitmap, bezel_bitmap, needle_bitmap;
   PIXPOINT pivot;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const RingEngine& e, std::ostream* out) { *out << e.module << "!" << e.gauge; }
 
 constexpr RingEngine kRingEngines[] = {
     {"boostgauge", "engine1", 391, 0x30a1, 0x0100, 0x0300, 0x0200, {52, 10}},

@@ -18,6 +18,8 @@ struct Engine {
   uint32_t starter_help, magneto_help;
   const start_switches::EngineEvents& events;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const Engine& e, std::ostream* out) { *out << e.name; }
 
 constexpr Engine kEngines[] = {
     {"left", 401, 133, 134, 1, 2, 3, 26, 60, 28, 0x32b1, 0x32a0, start_switches::kEngineEvents[0]},

@@ -17,6 +17,8 @@ struct Engine {
   uint32_t starter_help, magneto_help;
   const start_switches::EngineEvents& events;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const Engine& e, std::ostream* out) { *out << e.gauge; }
 
 constexpr Engine kEngines[] = {
     {"engine1", 401, 133, 134, 0x32b1, 0x32a0, start_switches::kEngineEvents[0]},

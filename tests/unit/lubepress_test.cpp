@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "runtime/panel_host.h"
+#include "settled.h"
 #include "tooltip_expectations.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST_F(OilPressure, ReadingsAreHeldWithinTheDial) {
 
 TEST_F(OilPressure, NaNPassesTheLimitsAndLeavesTheNeedleWhereItIs) {
   host.tokens().set(kEngine1OilPressure, 144 * 80);
-  host.tick(40);
+  ASSERT_TRUE(test_support::tick_until_settled(host, gauge));
   const double settled = gauge.elements[1].angle;
   host.tokens().set(kEngine1OilPressure, kNaN);
   host.tick(5);

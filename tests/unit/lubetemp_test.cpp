@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/panel_host.h"
+#include "settled.h"
 #include "tooltip_expectations.h"
 
 namespace {
@@ -21,6 +22,8 @@ struct DualNeedleModule {
   const char* gauge;
   uint32_t token_l, token_r;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const DualNeedleModule& e, std::ostream* out) { *out << e.module; }
 
 constexpr DualNeedleModule kDualNeedleModules[] = {
     {"lubetemp", "oil_temperature", 416, 455},
@@ -67,7 +70,7 @@ TEST_P(DualNeedleGauge, IsFaceNeedleLNeedleRBezel) {
 TEST_P(DualNeedleGauge, NaNPassesAndLeavesTheNeedlesWhereTheyAre) {
   host.tokens().set(row.token_l, 700);
   host.tokens().set(row.token_r, 700);
-  host.tick(70);
+  ASSERT_TRUE(test_support::tick_until_settled(host, gauge));
   const double settled_l = gauge.elements[1].angle, settled_r = gauge.elements[2].angle;
   host.tokens().set(row.token_l, kNaN);
   host.tokens().set(row.token_r, kNaN);

@@ -34,6 +34,8 @@ struct Switch {
   Tip tip;
   uint32_t help;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const Switch& e, std::ostream* out) { *out << e.name; }
 
 constexpr const char* kTailwheelLock = "TAILWHEEL LOCK ON";
 

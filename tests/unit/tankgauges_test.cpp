@@ -30,6 +30,8 @@ struct Gauge {
   bool has_gauge_callback;
   std::vector<Setting> state;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const Gauge& e, std::ostream* out) { *out << e.name; }
 
 const std::vector<Gauge>& gauges() {
   static const std::vector<Gauge> all = {
@@ -313,6 +315,8 @@ struct Tank {
   const char* gauge;
   const char* tank;  // as the simulator names it
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const Tank& e, std::ostream* out) { *out << e.gauge; }
 
 constexpr Tank kTanks[] = {
     {"Right Main", "RIGHT MAIN"}, {"Left Main", "LEFT MAIN"}, {"Right Aux", "RIGHT AUX"}, {"Left Aux", "LEFT AUX"},
@@ -522,6 +526,8 @@ struct Side {
   const char* capacity;
   const char* quantity;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const Side& e, std::ostream* out) { *out << e.gauge; }
 
 constexpr Side kSides[] = {
     {"Left Total", "FUEL LEFT CAPACITY", "FUEL LEFT QUANTITY"},

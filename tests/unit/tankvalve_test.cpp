@@ -20,6 +20,8 @@ struct Engine {
   uint32_t token, help;
   uint32_t off, both, left, right;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const Engine& e, std::ostream* out) { *out << e.gauge; }
 
 constexpr Engine kEngines[] = {
     {"engine1", 422, 0x3268, 65955, 65956, 65957, 65958},
