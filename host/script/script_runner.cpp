@@ -267,7 +267,9 @@ class Runner {
   // A panel brings the aircraft.cfg beside its folder, unless the script (or
   // run --aircraft) named one.
   void panel_command(const std::vector<Word>& w) {
-    session_.load_panel(resolve(folder_, w[1].text), {options_.strict, aircraft_}, err_);
+    PanelLoadOptions load(options_.strict, aircraft_);
+    load.expect_missing = options_.expect_missing;
+    session_.load_panel(resolve(folder_, w[1].text), load, err_);
   }
 
   void place_command(const std::vector<Word>& w) {

@@ -13,6 +13,7 @@ struct RunOptions {
   bool strict = false;     // panel warnings become errors
   std::string aircraft;    // an aircraft.cfg every script starts with; "" the built-in aircraft
   bool update_pictures = false;  // "expect picture" writes the stored pictures instead of comparing
+  std::vector<std::string> expect_missing;  // modules whose absence is a note (PanelLoadOptions)
 };
 
 // What one script did, for a report: each line as it was written to `err`.
