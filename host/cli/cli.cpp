@@ -58,11 +58,17 @@ const Option kGallery{"--gallery", "",
                       "instead of a panel, every gauge of every module in the\ngauges folder once, labelled MODULE!GAUGE"};
 const Option kPort{"--port", "N", "the port to listen on (default 8080; 0: any free port)", check_whole_number<0, 65535>};
 // The section numbers panel.cfg allows, as its reader has them.
-const std::string kWindowHelp = "the [WindowNN] section to edit: NN (0 to " + std::to_string(kLastWindowNumber) + ") or its ident";
+const std::string kWindowHelp = "the [WindowNN] section to edit: NN (0 to " + std::to_string(kLastWindowNumber) + ") or its ident\nname";
 const std::string kEditVCockpitHelp = "instead, the [VCockpitNN] section to edit: NN (0 to " + std::to_string(kLastVCockpit) +
                                       ")\nor its texture= name, the '$' optional, any case";
-const Option kWindow{"--window", "N", kWindowHelp, check_not_empty};
-const Option kEditVCockpit{"--vcockpit", "N", kEditVCockpitHelp, check_not_empty};
+// A section by its NN, in the range panel.cfg allows, or by a name.
+template <long Last>
+std::optional<std::string> check_section(const std::string& value) {
+  if (value.empty() || !parse_number(value)) return check_not_empty(value);
+  return check_whole_number<0, Last>(value);
+}
+const Option kWindow{"--window", "N", kWindowHelp, check_section<kLastWindowNumber>};
+const Option kEditVCockpit{"--vcockpit", "N", kEditVCockpitHelp, check_section<kLastVCockpit>};
 const Option kDrawWindow{"--window", "N",
                          "draw window N, visible at load or not: NN of [WindowNN] or\nits ident; repeatable (default: the windows visible at load)",
                          check_not_empty};

@@ -325,7 +325,9 @@ TEST(PanelWindows, ModulesExpectedMissingAreNotesAndOneThatIsThereAWarning) {
     render.insert(render.end(), expect.begin(), expect.end());
     const Outcome drawn = panelhost(render);
     EXPECT_EQ(drawn.status, c.status == 0 ? 0 : 2) << drawn.err;
-    if (c.status == 0) EXPECT_NE(drawn.err.find(gps_note), std::string::npos) << drawn.err;
+    if (c.status == 0) {
+      EXPECT_NE(drawn.err.find(gps_note), std::string::npos) << drawn.err;
+    }
   }
 
   // The notes are in line order among the warnings.
