@@ -19,6 +19,7 @@
 #include "modfile/inspect.h"
 #include "util/nearest_name.h"
 #include "util/output_file.h"
+#include "util/printable.h"
 #include "panel/aircraft_folder.h"
 #include "panel/panel_check.h"
 #include "runtime/layout_check.h"
@@ -51,6 +52,12 @@ const Option kRunGauges{"--gauges", "DIR",
                         "script's 'gauges' line says (default: the script's\n"
                         "'gauges' folder, else the gauges folder of this build)",
                         check_gauges_folder};
+const Option kCheckStrict{"--strict", "", "any warning makes the exit status 1 (as it does without it;\ntaken so that render's and run's command line serves)"};
+const Option kExpectMissing{"--expect-missing", "MODULE[,MODULE...]",
+                            "modules known to be absent from the gauges folder: their\n"
+                            "gauge lines are a note, not a warning; one of them that is\n"
+                            "there is a warning. Any case, either slash; repeatable",
+                            check_module_list};
 const Option kNight{"--night", "", "panel lighting conditions of night: only lit gauges glow"};
 const Option kOut{"--out", "FILE.png", "where to write the picture (default: panel.png)", check_picture_path};
 const Option kTicks{"--ticks", "N", "panel updates before drawing, to let needles settle (default 60)",
@@ -62,16 +69,24 @@ const Option kGallery{"--gallery", "",
                       "instead of a panel, every gauge of every module in the\ngauges folder once, labelled MODULE!GAUGE"};
 const Option kPort{"--port", "N", "the port to listen on (default 8080; 0: any free port)", check_whole_number<0, 65535>};
 // The section numbers panel.cfg allows, as its reader has them.
-const std::string kWindowHelp = "the [WindowNN] section to edit, 0 to " + std::to_string(kLastWindowNumber);
-const std::string kEditVCockpitHelp = "instead, the [VCockpitNN] section to edit, 0 to " + std::to_string(kLastVCockpit);
-const Option kWindow{"--window", "N", kWindowHelp, check_whole_number<0, kLastWindowNumber>};
-const Option kEditVCockpit{"--vcockpit", "N", kEditVCockpitHelp, check_whole_number<0, kLastVCockpit>};
+const std::string kWindowHelp = "the [WindowNN] section to edit: NN (0 to " + std::to_string(kLastWindowNumber) + ") or its ident\nname";
+const std::string kEditVCockpitHelp = "instead, the [VCockpitNN] section to edit: NN (0 to " + std::to_string(kLastVCockpit) +
+                                      ")\nor its texture= name, the '$' optional, any case";
+// A section by its NN, in the range panel.cfg allows, or by a name.
+template <long Last>
+std::optional<std::string> check_section(const std::string& value) {
+  if (value.empty() || !parse_number(value)) return check_not_empty(value);
+  return check_whole_number<0, Last>(value);
+}
+const Option kWindow{"--window", "N", kWindowHelp, check_section<kLastWindowNumber>};
+const Option kEditVCockpit{"--vcockpit", "N", kEditVCockpitHelp, check_section<kLastVCockpit>};
 const Option kDrawWindow{"--window", "N",
                          "draw window N, visible at load or not: NN of [WindowNN] or\nits ident; repeatable (default: the windows visible at load)",
                          check_not_empty};
 const Option kAllWindows{"--all-windows", "", "draw every 2D window, visible at load or not"};
-const Option kDrawVCockpit{"--vcockpit", "N", "draw [VCockpitNN]'s texture at its pixel_size, after the\nwindows (and the screen); repeatable",
-                           check_whole_number<0, kLastVCockpit>};
+const Option kDrawVCockpit{"--vcockpit", "N",
+                           "draw [VCockpitNN]'s texture at its pixel_size, after the\nwindows (and the screen): NN or its texture= name, the\n'$' optional, any case; repeatable",
+                           check_not_empty};
 const Option kBackup{"--backup", "", "keep the file as it was as PANEL.cfg.bak"};
 const Option kScreen{"--screen", "WxH",
                      "lay the windows out as the simulator shows them on a screen\nof W x H pixels (default: side by side at their own size)",
@@ -90,6 +105,19 @@ const Option kJunit{"--junit", "FILE.xml",
 const Option kGuide{"--guide", "", "instead, the panel author's guide: what every gauge shows,\nits clicks and tooltips, and a ready gaugeNN= line"};
 
 // ---- verbs -----------------------------------------------------------------------
+
+// Every module --expect-missing names, in order.
+std::vector<std::string> expected_missing(const Arguments& a) {
+  std::vector<std::string> modules;
+  for (const std::string& list : a.all("--expect-missing")) {
+    for (size_t start = 0; start <= list.size();) {
+      const size_t comma = std::min(list.find(',', start), list.size());
+      modules.push_back(list.substr(start, comma - start));
+      start = comma + 1;
+    }
+  }
+  return modules;
+}
 
 // The same file, by its real path (through links and "..") or, both being there, by identity.
 bool same_file(const std::string& a, const std::string& b) {
@@ -137,7 +165,8 @@ int run(const Arguments& a, std::ostream& out, std::ostream& err) {
                                    .aircraft = a.text("--aircraft", ""),
                                    .update_pictures = a.has("--update-pictures"),
                                    .gauges_given = a.has("--gauges"),
-                                   .finished = {}};
+                                   .finished = {},
+                                   .expect_missing = expected_missing(a)};
   const script::RunSummary summary = script::run_scripts(a.operands(), options, out, err);
   out << summary.passed << " passed, " << summary.failed << " failed\n";
   if (a.has("--junit")) {
@@ -164,7 +193,36 @@ int inspect(const Arguments& a, std::ostream& out, std::ostream& err) {
 PanelLoadOptions load_options(const Arguments& a) {
   PanelLoadOptions options(a.has("--strict"), a.text("--aircraft", ""));
   if (a.has("--variant")) options.variant = int(a.number("--variant", 0));
+  options.expect_missing = expected_missing(a);
   return options;
+}
+
+// The section edit --window or --vcockpit names, as EditRequest::window: a
+// number in the section range is its NN, whether the file has it yet or not;
+// anything else an ident or a texture of the panel as it stands.
+int edited_section(const Arguments& a, const EditRequest& request) {
+  const bool vcockpit = a.has("--vcockpit");
+  const std::string wanted = a.text(vcockpit ? "--vcockpit" : "--window", "");
+  if (!(vcockpit ? check_whole_number<0, kLastVCockpit>(wanted) : check_whole_number<0, kLastWindowNumber>(wanted))) {
+    const int number = int(*parse_number(wanted));
+    return vcockpit ? kVCockpitSurface + number : number;
+  }
+  const PanelConfig config = read_panel_config(find_panel({request.panel, {}, request.variant}).panel_file);
+  return vcockpit ? kVCockpitSurface + find_vcockpit(config, wanted).index : find_window(config, wanted).index;
+}
+
+bool in_line_order(const PanelWarning& x, const PanelWarning& y) { return x.file == y.file ? x.line < y.line : x.file < y.file; }
+
+// "variant 1 reads Panel.IFR/Panel.CFG -> ../Heron Base/panel/panel.cfg (alias)",
+// the files named from the aircraft folder.
+std::string variant_line(const Arguments& a, const std::vector<std::string>& chain) {
+  const std::filesystem::path aircraft_folder = std::filesystem::path(chain.front()).parent_path().parent_path();
+  std::string text = "variant " + a.text("--variant", "0") + " reads ";
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const std::filesystem::path relative = std::filesystem::path(chain[i]).lexically_relative(aircraft_folder);
+    text += (i ? " -> " : "") + printable(relative.empty() ? chain[i] : relative.string()) + (i ? " (alias)" : "");
+  }
+  return text;
 }
 
 int edit(const Arguments& a, std::ostream& out, std::ostream& err) {
@@ -178,29 +236,46 @@ int edit(const Arguments& a, std::ostream& out, std::ostream& err) {
     err << "panelhost edit: no gauge line given: gaugeNN=MODULE!GAUGE, X, Y to set one, gaugeNN= to remove one\n";
     return 2;
   }
-  EditRequest request{operands[0], int(a.number("--window", 0)), a.has("--backup"), {operands.begin() + 1, operands.end()},
+  EditRequest request{operands[0], 0, a.has("--backup"), {operands.begin() + 1, operands.end()},
                       a.text("--gauges", default_gauges_dir()), load_options(a).variant};
-  if (a.has("--vcockpit")) request.window = kVCockpitSurface + int(a.number("--vcockpit", 0));
+  try {
+    request.window = edited_section(a, request);
+  } catch (const PanelError& e) {
+    err << "panelhost edit: " << e.what() << "\n";
+    return 2;
+  }
   return edit_panel(request, out, err);
 }
 
 // The panel's problems as an author would fix them: the load's warnings and
-// the layout's, in line order.
+// the layout's, in line order, with the load's notes among them.
 int check(const Arguments& a, std::ostream& out, std::ostream& err) {
   const std::string& path = a.operands().front();
   try {
     Session session(a.text("--gauges", default_gauges_dir()));
     std::ostringstream ignored;  // the warnings are listed below with the rest
-    session.load_panel(path, load_options(a), ignored);
+    PanelLoadOptions options = load_options(a);
+    options.strict = false;  // every warning listed, not the first thrown
+    session.load_panel(path, options, ignored);
     const PanelConfig& config = *session.panel();
-    if (session.panel_chain().size() > 1) out << path << ": note: an alias: " << show_chain(session.panel_chain()) << "\n";
+    if (a.has("--variant")) {
+      out << "panelhost check: " << variant_line(a, session.panel_chain()) << "\n";
+    } else if (session.panel_chain().size() > 1) {
+      out << path << ": note: an alias: " << show_chain(session.panel_chain()) << "\n";
+    }
     std::vector<PanelWarning> problems = session.warnings();
     const std::vector<PanelWarning> layout = check_panel_layout(session);
     problems.insert(problems.end(), layout.begin(), layout.end());
-    std::stable_sort(problems.begin(), problems.end(), [](const PanelWarning& x, const PanelWarning& y) {
-      return x.file == y.file ? x.line < y.line : x.file < y.file;
-    });
-    for (const PanelWarning& problem : problems) out << to_string(problem) << "\n";
+    std::stable_sort(problems.begin(), problems.end(), in_line_order);
+    std::vector<PanelWarning> notes = session.notes();
+    std::stable_sort(notes.begin(), notes.end(), in_line_order);
+    std::vector<std::pair<const PanelWarning*, bool>> findings;  // each with whether it is a note
+    for (const PanelWarning& problem : problems) findings.emplace_back(&problem, false);
+    for (const PanelWarning& note : notes) findings.emplace_back(&note, true);
+    std::stable_sort(findings.begin(), findings.end(), [&](const auto& x, const auto& y) { return in_line_order(*x.first, *y.first); });
+    for (const auto& [finding, is_note] : findings) {
+      out << (is_note ? to_string(PanelWarning{finding->file, finding->line, "note: " + finding->message}) : to_string(*finding)) << "\n";
+    }
     if (const auto note = hidden_windows_note(config)) out << config.path << ": note: " << *note << "\n";
     out << path << ": " << check_summary(config) << ", "
         << (problems.empty() ? "no problems found" : std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems"))
@@ -233,8 +308,30 @@ WindowRequest window_request(const Arguments& a) {
   WindowRequest request;
   request.windows = a.all("--window");
   request.all_windows = a.has("--all-windows");
-  for (const std::string& n : a.all("--vcockpit")) request.vcockpits.push_back(int(*parse_number(n)));
+  request.vcockpits = a.all("--vcockpit");
   return request;
+}
+
+// Loads the panel as Session::load_panel does, its warnings and notes written
+// in line order rather than as the load meets them; strict, the first of them
+// in line order is the error. With --variant, what it reads is said first.
+void load_in_line_order(Session& session, const Arguments& a, std::ostream& err) {
+  PanelLoadOptions options = load_options(a);
+  const bool strict = options.strict;
+  options.strict = false;
+  std::ostringstream held;
+  session.load_panel(panel_path(a), options, held);
+  if (a.has("--variant")) err << "panelhost render: " << variant_line(a, session.panel_chain()) << "\n";
+  std::vector<std::pair<PanelWarning, const char*>> findings;
+  for (const PanelWarning& warning : session.warnings()) findings.emplace_back(warning, "warning");
+  if (strict && !findings.empty()) {
+    throw PanelError(to_string(std::min_element(findings.begin(), findings.end(), [](const auto& x, const auto& y) {
+                                 return in_line_order(x.first, y.first);
+                               })->first));
+  }
+  for (const PanelWarning& note : session.notes()) findings.emplace_back(note, "note");
+  std::stable_sort(findings.begin(), findings.end(), [](const auto& x, const auto& y) { return in_line_order(x.first, y.first); });
+  for (const auto& [finding, kind] : findings) err << to_string(PanelWarning{finding.file, finding.line, std::string(kind) + ": " + finding.message}) << "\n";
 }
 
 int render(const Arguments& a, std::ostream& out, std::ostream& err) {
@@ -253,7 +350,7 @@ int render(const Arguments& a, std::ostream& out, std::ostream& err) {
     if (a.has("--gallery")) {
       place_every_gauge(session, gauges);
     } else {
-      session.load_panel(panel_path(a), load_options(a), err);
+      load_in_line_order(session, a, err);
       choice = choose_windows(*session.panel(), window_request(a));
       if (!choice.note.empty()) err << "panelhost render: " << choice.note << "\n";
     }
@@ -299,6 +396,7 @@ int serve(const Arguments& a, std::ostream& out, std::ostream& err) {
     options.panel = source.panel_file;
     options.panel_named = source.chain.front();
     options.aircraft = source.aircraft_file;
+    options.expect_missing = load.expect_missing;
   } catch (const PanelError& e) {
     err << "panelhost serve: " << e.what() << "\n";
     return 2;
@@ -332,7 +430,7 @@ const Verb kVerbs[] = {
                     "with 'N passed, M failed'. A failed 'expect picture' writes what was\n"
                     "drawn (NAME.actual.png) and where it differs (NAME.diff.png) beside\n"
                     "the stored NAME.png; --update-pictures accepts what is drawn now.\n",
-     .options = {&kRunGauges, &kStrict, &kAircraft, &kUpdatePictures, &kJunit},
+     .options = {&kRunGauges, &kStrict, &kExpectMissing, &kAircraft, &kUpdatePictures, &kJunit},
      .exit_status = "0 all passed, 1 an expect failed, 2 a script could not run",
      .more_help = script::write_command_list,
      .handler = run},
@@ -355,7 +453,7 @@ const Verb kVerbs[] = {
                     "2D window, each virtual-cockpit texture that places a gauge (a line on\n"
                     "stderr says so). A panel with nothing to draw writes no picture.\n",
      .options = {&kPanel, &kVariant, &kDrawWindow, &kAllWindows, &kDrawVCockpit, &kOut, &kScreen, &kNight, &kTicks, &kLive,
-                 &kOutlineMouse, &kScale, &kAircraft, &kGauges, &kStrict, &kGallery},
+                 &kOutlineMouse, &kScale, &kAircraft, &kGauges, &kStrict, &kExpectMissing, &kGallery},
      .exit_status = "0 the picture was written, 2 it was not",
      .handler = render},
     {.name = "serve",
@@ -368,7 +466,7 @@ const Verb kVerbs[] = {
                     "adds and removes gauges and saves the panel file, changing only their\n"
                     "lines (the first save keeps PANEL.cfg.bak). Serves on 127.0.0.1 only and\n"
                     "prints the address to open; Ctrl-C stops it.\n",
-     .options = {&kPanel, &kVariant, &kPort, &kScreen, &kNight, &kAircraft, &kGauges},
+     .options = {&kPanel, &kVariant, &kPort, &kScreen, &kNight, &kAircraft, &kGauges, &kExpectMissing},
      .handler = serve},
     {.name = "check",
      .operands = "PANEL",
@@ -381,8 +479,9 @@ const Verb kVerbs[] = {
                     "(with the lines that want them), gauges a module does not have (with the\n"
                     "nearest name), backgrounds it cannot read, gauges that reach past their\n"
                     "window's or texture's edge and gauges that overlap. Notes (an alias\n"
-                    "followed, no window visible at load) are not problems.\n",
-     .options = {&kVariant, &kGauges, &kAircraft},
+                    "followed, no window visible at load, a module --expect-missing names)\n"
+                    "are not problems.\n",
+     .options = {&kVariant, &kGauges, &kAircraft, &kCheckStrict, &kExpectMissing},
      .exit_status = "0 no problems, 1 problems found, 2 the panel file could not be read",
      .handler = check},
     {.name = "edit",

@@ -193,6 +193,13 @@ std::optional<std::string> check_not_empty(const std::string& value) {
   return std::nullopt;
 }
 
+std::optional<std::string> check_module_list(const std::string& value) {
+  if (value.empty() || value.front() == ',' || value.back() == ',' || value.find(",,") != std::string::npos) {
+    return "expected module names separated by commas (e.g. gps_500,radar), got '" + value + "'";
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> check_existing_path(const std::string& value) {
   std::error_code error;
   if (!std::filesystem::exists(value, error)) return "cannot open " + value + ": no such file or folder";

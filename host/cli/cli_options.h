@@ -65,6 +65,8 @@ struct Verb {
 std::optional<std::string> check_gauges_folder(const std::string& value);
 std::optional<std::string> check_readable_file(const std::string& value);
 std::optional<std::string> check_not_empty(const std::string& value);
+// MODULE[,MODULE...], no name empty.
+std::optional<std::string> check_module_list(const std::string& value);
 // A file or a folder that is there.
 std::optional<std::string> check_existing_path(const std::string& value);
 std::optional<std::string> check_picture_path(const std::string& value);

@@ -37,7 +37,10 @@ std::optional<long long> whole_number(const std::string& text) {
   return std::stoll(text);
 }
 
-// The window that --window WANTED names: its NN first, else its ident.
+std::string bare_texture(const std::string& name) { return cfg::lower(name.starts_with('$') ? name.substr(1) : name); }
+
+}  // namespace
+
 const PanelWindow& find_window(const PanelConfig& config, const std::string& wanted) {
   const std::optional<long long> number = whole_number(wanted);
   for (const bool by_ident : {false, true}) {
@@ -57,7 +60,20 @@ const PanelWindow& find_window(const PanelConfig& config, const std::string& wan
                    (windows.empty() ? "the panel has no 2D window" : "its windows are " + list(windows)));
 }
 
-}  // namespace
+const PanelWindow& find_vcockpit(const PanelConfig& config, const std::string& wanted) {
+  const std::optional<long long> number = whole_number(wanted);
+  for (const PanelWindow& vcockpit : config.vcockpits) {
+    if (number == vcockpit.index) return vcockpit;
+  }
+  for (const PanelWindow& vcockpit : config.vcockpits) {
+    if (!vcockpit.texture.empty() && bare_texture(vcockpit.texture) == bare_texture(wanted)) return vcockpit;
+  }
+  std::vector<const PanelWindow*> textures;
+  for (const PanelWindow& vcockpit : config.vcockpits) textures.push_back(&vcockpit);
+  const std::string what = number && *number <= 9999 ? section_name(PanelWindow::Kind::VCockpit, int(*number)) : "texture '" + printable(wanted) + "'";
+  throw PanelError(config.path + ": no " + what + "; " +
+                   (textures.empty() ? "the panel has no virtual cockpit" : "its virtual cockpits are " + list(textures)));
+}
 
 std::optional<std::string> hidden_windows_note(const PanelConfig& config) {
   std::vector<const PanelWindow*> hidden;
@@ -111,15 +127,8 @@ WindowChoice choose_windows(const PanelConfig& config, const WindowRequest& requ
     if (std::find(choice.windows.begin(), choice.windows.end(), index) == choice.windows.end()) choice.windows.push_back(index);
   }
   std::sort(choice.windows.begin(), choice.windows.end());
-  for (const int wanted : request.vcockpits) {
-    const auto found = std::find_if(config.vcockpits.begin(), config.vcockpits.end(),
-                                    [&](const PanelWindow& v) { return v.index == wanted; });
-    if (found == config.vcockpits.end()) {
-      std::vector<const PanelWindow*> textures;
-      for (const PanelWindow& vcockpit : config.vcockpits) textures.push_back(&vcockpit);
-      throw PanelError(config.path + ": no " + section_name(PanelWindow::Kind::VCockpit, wanted) + "; " +
-                       (textures.empty() ? "the panel has no virtual cockpit" : "its virtual cockpits are " + list(textures)));
-    }
+  for (const std::string& name : request.vcockpits) {
+    const int wanted = find_vcockpit(config, name).index;
     if (std::find(choice.vcockpits.begin(), choice.vcockpits.end(), wanted) == choice.vcockpits.end()) choice.vcockpits.push_back(wanted);
   }
   std::sort(choice.vcockpits.begin(), choice.vcockpits.end());

@@ -1,6 +1,7 @@
 #include "runtime/layout_check.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 
@@ -28,6 +29,47 @@ std::string name_of(const Placed& p) {
   const int number = p.line->number;
   return p.html ? schema::html_gauge_key(number) + " " + p.line->gauge
                 : schema::gauge_key(number) + " " + p.line->module + "!" + p.line->gauge;
+}
+
+// Gauges whose button sends key event 66506 (show or hide a panel window)
+// with a window ident fixed in the module. Nothing in a module file says
+// which ident a button sends short of clicking it, so this names the gauges
+// of this project's own modules that do.
+struct WindowButton {
+  const char* module;
+  const char* gauge;
+  int ident;
+};
+constexpr WindowButton kWindowButtons[] = {{"switchbank", "electrical panel", 40}};
+
+bool same_gauge_name(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+}
+
+// A window button placed where no window answers to its ident: a click does nothing.
+void check_window_buttons(Session& session, const PanelConfig& config, std::vector<PanelWarning>& problems) {
+  for (const auto& gauge : session.host().instances()) {
+    for (const WindowButton& button : kWindowButtons) {
+      if (!same_module_name(gauge->module_name, button.module) || !same_gauge_name(gauge->gauge->name, button.gauge)) continue;
+      std::string named;
+      size_t names = 0;
+      bool opened = false;
+      for (const PanelWindow& window : config.windows) {
+        opened = opened || (window.ident && *window.ident == button.ident);
+        if (!window.ident_name.empty()) {
+          named += (named.empty() ? "; " : ", ") + window.section() + " has ident=" + window.ident_name;
+          ++names;
+        }
+      }
+      if (opened) continue;
+      const std::string ident = std::to_string(button.ident);
+      problems.push_back({config.path, gauge->placement.line,
+                          schema::gauge_key(gauge->placement.number) + " " + gauge->module_name + "!" + gauge->gauge->name +
+                              " toggles window " + ident + ", but no window has ident=" + ident + named +
+                              (names == 0 ? "" : names == 1 ? ", a name, which the button cannot open" : ": names, which the button cannot open")});
+    }
+  }
 }
 
 std::string count(size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
@@ -114,6 +156,7 @@ std::vector<PanelWarning> check_panel_layout(Session& session) {
   }
   const bool textures = std::any_of(config.vcockpits.begin(), config.vcockpits.end(),
                                     [](const PanelWindow& v) { return !v.gauges.empty() || !v.html_gauges.empty(); });
+  check_window_buttons(session, config, problems);
   if (config.windows.empty() && !textures) {
     problems.push_back({config.path, 0, "nothing to draw: no [WindowNN] and no [VCockpitNN] that places a gauge"});
   }

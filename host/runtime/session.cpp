@@ -5,6 +5,7 @@
 #include <map>
 #include <ostream>
 
+#include "panel/windows_path.h"
 #include "util/printable.h"
 
 namespace host {
@@ -15,10 +16,40 @@ Session::Session(std::string gauges_dir) : host_(std::move(gauges_dir)), variabl
   aircraft_.set_window_toggle([this](uint32_t ident) { toggle_window(ident); });
 }
 
+namespace {
+
+// "FILE:LINE: KIND: MESSAGE", or "FILE: KIND: MESSAGE" for no line in particular.
+void write_finding(const PanelWarning& finding, const char* kind, std::ostream& out) {
+  out << finding.file << (finding.line > 0 ? ":" + std::to_string(finding.line) : std::string()) << ": " << kind << ": "
+      << finding.message << "\n";
+}
+
+char module_name_char(char c) {
+  if (c == '\\') return '/';
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool expected_missing(const PanelLoadOptions& options, std::string_view module) {
+  return std::any_of(options.expect_missing.begin(), options.expect_missing.end(),
+                     [&](const std::string& name) { return same_module_name(name, module); });
+}
+
+}  // namespace
+
+bool same_module_name(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return module_name_char(x) == module_name_char(y); });
+}
+
 void Session::warn(const PanelWarning& warning, bool strict, std::ostream& out) {
   if (strict) throw PanelError(to_string(warning));
-  out << warning.file << ":" << warning.line << ": warning: " << warning.message << "\n";
+  write_finding(warning, "warning", out);
   warnings_.push_back(warning);
+}
+
+void Session::note(const PanelWarning& finding, std::ostream& out) {
+  write_finding(finding, "note", out);
+  notes_.push_back(finding);
 }
 
 void Session::load_panel(const std::string& path, const PanelLoadOptions& options, std::ostream& out) {
@@ -34,6 +65,7 @@ void Session::clear_panel(bool unload_modules) {
   host_.remove_gauges(unload_modules);
   panel_.reset();
   warnings_.clear();
+  notes_.clear();
   shapes_.clear();
   visible_.clear();
   vcockpit_shown_.clear();
@@ -43,7 +75,7 @@ void Session::clear_panel(bool unload_modules) {
 void Session::load_panel_config(PanelConfig config, const PanelLoadOptions& options, std::ostream& out, bool take_aircraft) {
   const std::string path = config.path;
   for (const PanelWarning& warning : config.warnings) warn(warning, options.strict, out);
-  place_gauges(config, options.strict, out);
+  place_gauges(config, options, out);
   shape_windows(config, options.strict, out);
   visible_.clear();
   for (size_t i = 0; i < config.windows.size(); ++i) {
@@ -65,7 +97,8 @@ void Session::load_aircraft(const std::string& path, bool strict, std::ostream& 
   aircraft_.load(spec);
 }
 
-void Session::place_gauges(const PanelConfig& config, bool strict, std::ostream& out) {
+void Session::place_gauges(const PanelConfig& config, const PanelLoadOptions& options, std::ostream& out) {
+  const bool strict = options.strict;
   struct Missing {
     int first_line = 0;
     std::vector<int> lines;
@@ -97,16 +130,36 @@ void Session::place_gauges(const PanelConfig& config, bool strict, std::ostream&
       }
     }
   }
-  std::vector<PanelWarning> grouped;
+  std::vector<PanelWarning> grouped, expected;
   for (const auto& [module, missing] : missing_modules) {
     std::string lines;
     for (int line : missing.lines) lines += (lines.empty() ? "" : ", ") + std::to_string(line);
     const size_t count = missing.lines.size();
-    grouped.push_back({config.path, missing.first_line,
-                       missing.message + " (wanted by " + std::to_string(count) + (count == 1 ? " gauge line: " : " gauge lines: ") +
-                           lines + ")"});
+    const bool known = expected_missing(options, module);
+    (known ? expected : grouped)
+        .push_back({config.path, missing.first_line,
+                    missing.message + (known ? ", as --expect-missing says" : "") + " (wanted by " + std::to_string(count) +
+                        (count == 1 ? " gauge line: " : " gauge lines: ") + lines + ")"});
   }
-  std::stable_sort(grouped.begin(), grouped.end(), [](const PanelWarning& a, const PanelWarning& b) { return a.line < b.line; });
+  // A module said to be missing that is there: the panel runs code the author did not expect.
+  for (const std::string& name : options.expect_missing) {
+    if (!find_as_windows_does(host_.gauges_dir(), name + ".gau")) continue;
+    int first_line = 0;
+    for (const auto* sections : {&config.windows, &config.vcockpits}) {
+      for (const PanelWindow& window : *sections) {
+        for (const GaugePlacement& placement : window.gauges) {
+          if (same_module_name(placement.module, name) && (first_line == 0 || placement.line < first_line)) first_line = placement.line;
+        }
+      }
+    }
+    grouped.push_back({config.path, first_line,
+                       "--expect-missing names " + printable(name) + ", but the gauges folder has it (" +
+                           printable(host_.gauges_dir()) + ")"});
+  }
+  const auto by_line = [](const PanelWarning& a, const PanelWarning& b) { return a.line < b.line; };
+  std::stable_sort(expected.begin(), expected.end(), by_line);
+  std::stable_sort(grouped.begin(), grouped.end(), by_line);
+  for (const PanelWarning& finding : expected) note(finding, out);
   for (const PanelWarning& warning : grouped) warn(warning, strict, out);
 }
 

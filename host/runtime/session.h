@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "aircraft/aircraft_config.h"
@@ -45,7 +46,15 @@ struct PanelLoadOptions {
   std::string aircraft;
   std::optional<int> variant;  // [fltsim.N] of an aircraft folder (panel/aircraft_folder.h)
   bool aircraft_beside = true;  // false: no aircraft.cfg named is the built-in aircraft
+  // Modules the author knows are not in the gauges folder (another maker's,
+  // say): their absence is a note, not a warning. Named as a gauge line names
+  // a module, compared as Windows compares file names.
+  std::vector<std::string> expect_missing;
 };
+
+// Whether two module names as panel files write them name the same file:
+// any case, either slash.
+bool same_module_name(std::string_view a, std::string_view b);
 
 class Session {
  public:
@@ -63,7 +72,10 @@ class Session {
   // panel. Unusable
   // lines, missing modules (one warning each, with the lines that want them),
   // gauges that cannot be found and unreadable backgrounds are warnings,
-  // written to `out` as FILE:LINE: warning: ... and kept in warnings().
+  // written to `out` as FILE:LINE: warning: ... and kept in warnings(). A
+  // missing module that options.expect_missing names is a note instead
+  // (FILE:LINE: note: ..., kept in notes()); one it names that is there is
+  // a warning.
   void load_panel(const std::string& path, const PanelLoadOptions& options, std::ostream& out);
   void load_panel(const std::string& path, bool strict, std::ostream& out) { load_panel(path, {strict, {}}, out); }
   // The same for a panel file already read; `take_aircraft` false keeps the
@@ -80,6 +92,8 @@ class Session {
   // Where load_panel() found the panel: every panel.cfg of its alias chain.
   const std::vector<std::string>& panel_chain() const { return panel_chain_; }
   const std::vector<PanelWarning>& warnings() const { return warnings_; }
+  // What the load found that is no problem (a module expected missing).
+  const std::vector<PanelWarning>& notes() const { return notes_; }
   const std::vector<MissingGauge>& missing_gauges() const { return missing_; }
   // The shape of a window of the loaded panel, by its position in panel()->windows.
   const WindowShape& window_shape(size_t position) const { return shapes_.at(position); }
@@ -103,7 +117,8 @@ class Session {
 
  private:
   void warn(const PanelWarning& warning, bool strict, std::ostream& out);
-  void place_gauges(const PanelConfig& config, bool strict, std::ostream& out);
+  void note(const PanelWarning& note, std::ostream& out);
+  void place_gauges(const PanelConfig& config, const PanelLoadOptions& options, std::ostream& out);
   void shape_windows(const PanelConfig& config, bool strict, std::ostream& out);
 
   PanelHost host_;
@@ -112,6 +127,7 @@ class Session {
   std::optional<PanelConfig> panel_;
   std::vector<std::string> panel_chain_;
   std::vector<PanelWarning> warnings_;
+  std::vector<PanelWarning> notes_;
   std::vector<WindowShape> shapes_;
   std::vector<bool> visible_;         // by window NN
   std::vector<bool> vcockpit_shown_;  // by virtual cockpit NN

@@ -295,7 +295,9 @@ class Runner {
   // The windows shown at the start are those render draws by default: the
   // visible ones, else every popup, else the textures that place gauges.
   void panel_command(const std::vector<Word>& w) {
-    session_.load_panel(resolve(folder_, w[1].text), {options_.strict, aircraft_}, err_);
+    PanelLoadOptions load(options_.strict, aircraft_);
+    load.expect_missing = options_.expect_missing;
+    session_.load_panel(resolve(folder_, w[1].text), load, err_);
     try {
       const WindowChoice choice = choose_windows(*session_.panel(), {});
       if (!choice.note.empty()) session_.show_only(choice.windows, choice.vcockpits);

@@ -24,6 +24,7 @@ struct RunOptions {
   // Called with each script's session where it ended (its last line, or the
   // line that stopped it): for a caller that looks at more than the checks.
   std::function<void(const std::string& path, Session& session)> finished;
+  std::vector<std::string> expect_missing;  // modules whose absence is a note (PanelLoadOptions)
 };
 
 // What one script did, for a report: each line as it was written to `err`.

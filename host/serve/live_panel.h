@@ -89,6 +89,7 @@ struct LivePanelOptions {
   std::string panel_named;
   std::optional<ScreenSize> screen;    // windows where the simulator puts them on this screen
   std::chrono::milliseconds watch_period{250};  // how often the files are looked at; 0: never
+  std::vector<std::string> expect_missing;  // modules whose absence is a note (PanelLoadOptions)
 };
 
 // The panel as loaded, for the page: what the reader warned about, and why

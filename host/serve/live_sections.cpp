@@ -41,6 +41,7 @@ std::string LivePanel::aircraft_locked() const {
 PanelLoadOptions LivePanel::load_options_locked() const {
   PanelLoadOptions options(false, aircraft_locked());
   options.aircraft_beside = false;
+  options.expect_missing = options_.expect_missing;
   return options;
 }
 

@@ -24,6 +24,7 @@ int serve_command(const ServeOptions& options, std::ostream& out, std::ostream& 
     live.aircraft = options.aircraft;
     live.panel_named = options.panel_named;
     live.screen = options.screen;
+    live.expect_missing = options.expect_missing;
     LivePanel panel(options.gauges, options.panel, options.night, err, live);
     PanelServer server(panel);
     server.start(options.port);

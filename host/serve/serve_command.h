@@ -17,6 +17,7 @@ struct ServeOptions {
   bool night = false;
   std::string aircraft;               // empty: the aircraft.cfg beside the panel folder
   std::optional<ScreenSize> screen;   // windows where the simulator puts them on this screen
+  std::vector<std::string> expect_missing;  // modules whose absence is a note (PanelLoadOptions)
 };
 
 int serve_command(const ServeOptions& options, std::ostream& out, std::ostream& err);

@@ -75,6 +75,8 @@ says gauges-a-file     2 "panelhost serve: --gauges: a_file is a file, not a fol
 says panel-missing     2 "panelhost render: --panel: cannot open nosuch.cfg: no such file or folder" -- render --panel nosuch.cfg
 says out-jpeg          2 "panelhost render: --out: cannot write x.jpg: pictures are written as PNG only, to a file named .png" -- render --out x.jpg
 says out-no-folder     2 "panelhost render: --out: cannot write /nonexistent/dir/x.png: the folder /nonexistent/dir does not exist" -- render --out /nonexistent/dir/x.png
+says expect-missing-gap 2 "panelhost check: --expect-missing: expected module names separated by commas (e.g. gps_500,radar), got 'gps_500,,radar'" -- check --expect-missing gps_500,,radar x.cfg
+says expect-missing-end 2 "panelhost render: --expect-missing: expected module names separated by commas (e.g. gps_500,radar), got 'radar,'" -- render --expect-missing radar,
 mkdir folder.png
 says out-folder        2 "panelhost render: --out: cannot write folder.png: that is a folder" -- render --out folder.png
 [ -e x.jpg ] && fail out-jpeg "x.jpg was written"

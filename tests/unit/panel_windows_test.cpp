@@ -96,7 +96,9 @@ TEST(PanelWindows, RenderDrawsTheWindowsAskedForOrTheDefault) {
       // size_mm 512 x 256 on 1024 x 512 pixels: the tachometer at (100, 50), 100 wide, covers 200..400 x 100..300.
       {"a texture at its pixel size", {"--vcockpit", "1"}, "", 1024, 512, {{1000, 500, kGaugesTexture}, {150, 100, kGaugesTexture}},
        {{250, 150, 100, 100, kGaugesTexture}}},
-      {"a texture at half scale", {"--vcockpit", "2", "--scale", "0.5"}, "", 128, 128, {{64, 64, 0}}, {}},
+      {"a texture by its name, any case, the '$' left out", {"--vcockpit", "heron_GAUGES"}, "", 1024, 512,
+       {{1000, 500, kGaugesTexture}, {150, 100, kGaugesTexture}}, {{250, 150, 100, 100, kGaugesTexture}}},
+      {"a texture at half scale", {"--vcockpit", "$Heron_Clock", "--scale", "0.5"}, "", 128, 128, {{64, 64, 0}}, {}},
       // window_size=0.32 of a 2000-pixel screen: 640 wide, 320 high keeping its proportions, at 0.60 down.
       {"the screen, then the textures", {"--window", "0", "--vcockpit", "1", "--screen", "2000x1000"}, "", 2000 + 12 + 1024, 1000,
        {{636, 916, kEngineFill}, {645, 916, 0}, {636, 925, 0}, {2012 + 1000, 500, kGaugesTexture}},
@@ -111,7 +113,9 @@ TEST(PanelWindows, RenderDrawsTheWindowsAskedForOrTheDefault) {
     const Outcome run = panelhost(args);
     ASSERT_EQ(run.status, 0) << run.err;
     if (c.note.empty()) {
-      EXPECT_EQ(run.err.find("panelhost render:"), std::string::npos) << run.err;
+      const std::string variant = "panelhost render: variant 1 reads Panel.IFR/Panel.CFG\n";
+      EXPECT_EQ(run.err.substr(0, variant.size()), variant);
+      EXPECT_EQ(run.err.find("panelhost render:", variant.size()), std::string::npos) << run.err;
     } else {
       EXPECT_NE(run.err.find("panelhost render: " + c.note), std::string::npos) << run.err;
     }
@@ -205,6 +209,8 @@ TEST(PanelWindows, NothingToDrawOrAWindowThatIsNotThereWritesNoPicture) {
        "[Window01] (Fuel, ident 10010), [Window02] (Switches, ident SWITCH_PANEL)"},
       {{"--panel", heron, "--variant", "1", "--vcockpit", "3"},
        "no [VCockpit03]; its virtual cockpits are [VCockpit01] ($Heron_Gauges), [VCockpit02] ($Heron_Clock)"},
+      {{"--panel", heron, "--variant", "1", "--vcockpit", "$Heron_VC_1"},
+       "no texture '$Heron_VC_1'; its virtual cockpits are [VCockpit01] ($Heron_Gauges), [VCockpit02] ($Heron_Clock)"},
       {{"--panel", heron, "--window", "0"}, "no window '0' (by number or ident); the panel has no 2D window"},
       {{"--panel", TEST_DATA_DIR "/panels/colors_only.cfg"}, "nothing to draw: no [WindowNN] and no [VCockpitNN] that places a gauge"},
       {{"--panel", heron, "--variant", "3"}, "Heron 2/aircraft.cfg: no [fltsim.3]; its variants are 0, 1"},
@@ -273,6 +279,142 @@ TEST(PanelWindows, CheckReadsTexturesAndPlacesWhatItCannotLoad) {
       << alias.out;
 }
 
+// Modules an author knows are not here (another maker's avionics): named on the
+// command line, their gauge lines are notes, so --strict passes; one so named
+// that is here is a warning. Names compare as Windows compares file names.
+TEST(PanelWindows, ModulesExpectedMissingAreNotesAndOneThatIsThereAWarning) {
+  Airplanes planes;
+  const std::string panel = planes.path("avionics/panel.cfg");
+  write_file(panel,
+             "[Window00]\n"                                      // 1
+             "size_mm=600,200\n"                                 // 2
+             "visible=1\n"                                       // 3
+             "gauge00=lubepress!oil_pressure, 0, 0, 150\n"       // 4
+             "gauge01=Avionics\\GPS_500!map, 200, 0, 100, 100\n"  // 5
+             "gauge02=radar!scope, 400, 0, 100, 100\n"           // 6
+             "gauge03=Avionics\\GPS_500!keys, 200, 120, 100, 50\n");  // 7
+  const std::string gps_note = "avionics/panel.cfg:5: note: no module file 'Avionics\\GPS_500.gau' in " + planes.gauges +
+                               ", as --expect-missing says (wanted by 2 gauge lines: 5, 7)\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> expect;  // the --expect-missing arguments
+    int status;
+    std::vector<std::string> says, never;
+  } const cases[] = {
+      {"none expected", {}, 1, {":5: no module file 'Avionics\\GPS_500.gau'", ":6: no module file 'radar.gau'", "2 problems\n"}, {"note:"}},
+      {"both, any case and either slash", {"avionics/gps_500,RADAR"}, 0,
+       {gps_note, ":6: note: no module file 'radar.gau'", "no problems found\n"}, {"warning"}},
+      {"repeated", {"radar", "AVIONICS\\Gps_500"}, 0, {gps_note, "no problems found\n"}, {}},
+      {"one of them only", {"radar"}, 1, {":5: no module file 'Avionics\\GPS_500.gau'", ":6: note: ", "1 problem\n"}, {}},
+      {"one that is there", {"radar,avionics/gps_500,LubePress"}, 1,
+       {":4: --expect-missing names LubePress, but the gauges folder has it", "1 problem\n"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> expect;
+    for (const std::string& names : c.expect) expect.insert(expect.end(), {"--expect-missing", names});
+    std::vector<std::string> check = {"check", panel, "--gauges", planes.gauges, "--strict"};
+    check.insert(check.end(), expect.begin(), expect.end());
+    const Outcome checked = panelhost(check);
+    EXPECT_EQ(checked.status, c.status) << checked.out << checked.err;
+    for (const std::string& said : c.says) EXPECT_NE(checked.out.find(said), std::string::npos) << said << "\n" << checked.out;
+    for (const std::string& unsaid : c.never) EXPECT_EQ(checked.out.find(unsaid), std::string::npos) << unsaid << "\n" << checked.out;
+
+    // render --strict draws exactly when check passes, and says the notes on stderr.
+    std::vector<std::string> render = {"render", "--panel", panel, "--gauges", planes.gauges, "--strict", "--out", planes.path("a.png")};
+    render.insert(render.end(), expect.begin(), expect.end());
+    const Outcome drawn = panelhost(render);
+    EXPECT_EQ(drawn.status, c.status == 0 ? 0 : 2) << drawn.err;
+    if (c.status == 0) {
+      EXPECT_NE(drawn.err.find(gps_note), std::string::npos) << drawn.err;
+    }
+  }
+
+  // The notes are in line order among the warnings.
+  const Outcome sorted = panelhost({"check", panel, "--gauges", planes.gauges, "--expect-missing", "radar"});
+  const size_t five = sorted.out.find(":5: "), six = sorted.out.find(":6: note: ");
+  EXPECT_LT(five, six) << sorted.out;
+
+  // run takes the same names for a script's panel.
+  write_file(planes.path("avionics/uses.panel"), "panel panel.cfg\ntick\n");
+  const Outcome strict_run = panelhost({"run", "--gauges", planes.gauges, "--strict", planes.path("avionics/uses.panel")});
+  EXPECT_EQ(strict_run.status, 2) << strict_run.out << strict_run.err;
+  const Outcome expected_run = panelhost({"run", "--gauges", planes.gauges, "--strict", "--expect-missing", "radar,avionics\\gps_500",
+                                          planes.path("avionics/uses.panel")});
+  EXPECT_EQ(expected_run.status, 0) << expected_run.out << expected_run.err;
+}
+
+// With --variant, check and render say which file the variant reads, from the
+// aircraft folder, and the aliases followed; warnings come in line order.
+TEST(PanelWindows, AVariantSaysWhatItReadsAndWarningsComeInLineOrder) {
+  Airplanes planes;
+  struct Case {
+    std::string variant, reads;
+  } const cases[] = {
+      {"0", "variant 0 reads panel/panel.cfg -> ../Heron Base/panel/panel.cfg (alias)\n"},
+      {"1", "variant 1 reads Panel.IFR/Panel.CFG\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variant);
+    const Outcome check = panelhost({"check", planes.path("Heron 2"), "--variant", c.variant, "--gauges", planes.gauges});
+    EXPECT_NE(check.out.find("panelhost check: " + c.reads), std::string::npos) << check.out;
+    const Outcome render =
+        panelhost({"render", "--panel", planes.path("Heron 2"), "--variant", c.variant, "--gauges", planes.gauges, "--out", planes.path("v.png")});
+    EXPECT_EQ(render.status, 0) << render.err;
+    EXPECT_NE(render.err.find("panelhost render: " + c.reads), std::string::npos) << render.err;
+  }
+
+  // A missing module (line 4) is found after the gauge lines are placed, an unknown key (line 2) as the file is read.
+  write_file(planes.path("order/panel.cfg"),
+             "[Window00]\n"                                  // 1
+             "size_mmm=400,200\n"                            // 2
+             "visible=1\n"                                   // 3
+             "gauge00=nosuch!dial, 0, 0, 50, 50\n"           // 4
+             "gauge01=tachometer!engin1, 100, 0, 100\n");    // 5
+  const Outcome render = panelhost({"render", "--panel", planes.path("order/panel.cfg"), "--gauges", planes.gauges, "--out", planes.path("o.png")});
+  EXPECT_EQ(render.status, 0) << render.err;
+  const size_t two = render.err.find("panel.cfg:2: warning: "), four = render.err.find("panel.cfg:4: warning: "),
+               five = render.err.find("panel.cfg:5: warning: ");
+  ASSERT_NE(five, std::string::npos) << render.err;
+  EXPECT_LT(two, four) << render.err;
+  EXPECT_LT(four, five) << render.err;
+  const Outcome strict =
+      panelhost({"render", "--panel", planes.path("order/panel.cfg"), "--gauges", planes.gauges, "--out", planes.path("o.png"), "--strict"});
+  EXPECT_EQ(strict.status, 2);
+  EXPECT_NE(strict.err.find("panelhost render: " + planes.path("order/panel.cfg") + ":2: unknown key"), std::string::npos) << strict.err;
+}
+
+// switchbank's electrical panel switch shows or hides the window of ident 40:
+// check names it where no window answers, and a window named instead.
+TEST(PanelWindows, CheckNamesAWindowButtonThatOpensNoWindow) {
+  Airplanes planes;
+  const auto panel = [](const std::string& ident) {
+    return "[Window00]\nsize_mm=300,100\nvisible=1\n"
+           "gauge00=switchbank!electrical panel, 0, 0, 60\n"  // 4
+           "[Window01]\nsize_mm=200,100\nvisible=0\nident=" + ident + "\n"
+           "gauge00=lubepress!oil_pressure, 0, 0, 100\n";
+  };
+  struct Case {
+    std::string ident, finding;  // empty: none
+  } const cases[] = {
+      {"40", ""},
+      {"41", "gauge00 switchbank!electrical panel toggles window 40, but no window has ident=40\n"},
+      {"ELECTRICAL", "gauge00 switchbank!electrical panel toggles window 40, but no window has ident=40; [Window01] has ident=ELECTRICAL, "
+                     "a name, which the button cannot open\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ident);
+    write_file(planes.path("buttons/panel.cfg"), panel(c.ident));
+    const Outcome check = panelhost({"check", planes.path("buttons/panel.cfg"), "--gauges", planes.gauges});
+    EXPECT_EQ(check.status, c.finding.empty() ? 0 : 1) << check.out;
+    if (c.finding.empty()) {
+      EXPECT_EQ(check.out.find("toggles window"), std::string::npos) << check.out;
+    } else {
+      EXPECT_NE(check.out.find("buttons/panel.cfg:4: " + c.finding), std::string::npos) << check.out;
+    }
+  }
+}
+
 // A generated panel of stacked gauges lists its first thousand overlaps and counts the rest.
 TEST(PanelWindows, CheckCountsOverlapsPastAThousand) {
   Airplanes planes;
@@ -292,7 +434,7 @@ TEST(PanelWindows, EditReachesTexturesWritesAnAliasTargetAndSaysWhatCheckFinds) 
   const fs::path alias = planes.folder.root() / "Heron 2" / "panel" / "panel.cfg";
   const fs::path target = planes.folder.root() / "Heron Base" / "panel" / "panel.cfg";
   const std::string alias_text = slurp(alias);
-  const Outcome edit = panelhost({"edit", planes.path("Heron 2"), "--vcockpit", "1", "--gauges", planes.gauges,
+  const Outcome edit = panelhost({"edit", planes.path("Heron 2"), "--vcockpit", "HERON_vc_1", "--gauges", planes.gauges,
                               "gauge05=tankgauges!Right Main, 800, 600, 100, 100"});
   EXPECT_EQ(edit.status, 0) << edit.err;
   EXPECT_NE(edit.out.find("an alias: writing " + target.string()), std::string::npos) << edit.out;
@@ -303,7 +445,15 @@ TEST(PanelWindows, EditReachesTexturesWritesAnAliasTargetAndSaysWhatCheckFinds) 
   EXPECT_NE(slurp(target).find("720, 320, 60\r\ngauge05=tankgauges!Right Main, 800, 600, 100, 100\r\nhtmlgauge00="), std::string::npos)
       << slurp(target);
 
-  const Outcome findings = panelhost({"edit", planes.path("Heron 2"), "--variant", "1", "--window", "0", "--gauges", planes.gauges,
+  const Outcome unknown = panelhost({"edit", planes.path("Heron 2"), "--vcockpit", "$Heron_Gauges", "gauge05="});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("no texture '$Heron_Gauges'; its virtual cockpits are [VCockpit01] ($Heron_VC_1), [VCockpit02] "
+                             "($Heron_VC_2)\n"),
+            std::string::npos)
+      << unknown.status << unknown.err << unknown.out;
+  EXPECT_EQ(slurp(alias), alias_text);
+
+  const Outcome findings = panelhost({"edit", planes.path("Heron 2"), "--variant", "1", "--window", "engine_panel", "--gauges", planes.gauges,
                                       "gauge02=nosuch!thing, 10, 10, 50, 50",
                                   "gauge03=tachometer!engine9, 300, 0, 100, 100"});
   EXPECT_EQ(findings.status, 0) << "written all the same";
