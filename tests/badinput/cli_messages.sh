@@ -5,9 +5,9 @@
 # write keeps the previous picture, and a script that cannot be read is an
 # error, never "0 passed, 0 failed" with success.
 #
-# usage: cli_messages.sh PANELHOST GAUGES_DIR README
+# usage: cli_messages.sh PANELHOST GAUGES_DIR TESTING_MD (docs/testing.md, which holds the script table)
 set -uo pipefail
-panelhost=$1 gauges=$2 readme=$3
+panelhost=$1 gauges=$2 table_doc=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -177,20 +177,20 @@ says misspelt-command 2 "misspelt_command.panel:2: unknown command 'tikc'; did y
 says unknown-check 2 "unknown_check.panel:2: expect takes reading, angle, icon, flags, lit, tooltip, events, named, token, avar or picture, not 'colour'" \
   -- run "$(script unknown_check <<<'expect colour x')"
 
-# ---- run --help and the README list the same script commands, in full ------------------
-# Each usage line of run --help must be a row of the README's table, and each
+# ---- run --help and docs/testing.md list the same script commands, in full ----------
+# Each usage line of run --help must be a row of docs/testing.md's table, and each
 # row of the table a usage line of run --help.
 cases=$((cases + 1))
 "$panelhost" run --help | sed -n 's/^  \([a-z][^ ].*\)$/\1/p' | grep -v '^--' >usages.txt
-sed -n '/^| command | what it does |$/,/^$/p' "$readme" | sed -n 's/^| `\([^`]*\)` | .*/\1/p' | sed 's/\\|/|/g' >rows.txt
-not_in_readme=$(grep -vxFf rows.txt usages.txt)
+sed -n '/^| command | what it does |$/,/^$/p' "$table_doc" | sed -n 's/^| `\([^`]*\)` | .*/\1/p' | sed 's/\\|/|/g' >rows.txt
+not_in_table=$(grep -vxFf rows.txt usages.txt)
 not_in_help=$(grep -vxFf usages.txt rows.txt)
 if [ ! -s usages.txt ] || [ ! -s rows.txt ]; then
   : >"$work/err.txt"
-  fail script-commands-documented "found $(wc -l <usages.txt) usages in run --help and $(wc -l <rows.txt) rows in the README's table"
-elif [ -n "$not_in_readme$not_in_help" ]; then
+  fail script-commands-documented "found $(wc -l <usages.txt) usages in run --help and $(wc -l <rows.txt) rows in docs/testing.md's table"
+elif [ -n "$not_in_table$not_in_help" ]; then
   : >"$work/err.txt"
-  fail script-commands-documented "not in the README's table: ${not_in_readme:-none}; not in run --help: ${not_in_help:-none}"
+  fail script-commands-documented "not in docs/testing.md's table: ${not_in_table:-none}; not in run --help: ${not_in_help:-none}"
 else
   echo "ok   script-commands-documented: $(wc -l <usages.txt) commands"
 fi

@@ -1,6 +1,6 @@
 // panel.cfg's table of sections and keys is what the reader reads, what check
-// suggests for a slip, and what the README lists: each row is run through
-// the reader and check, and the README's list is made from the rows.
+// suggests for a slip, and what the author's guide lists: each row is run
+// through the reader and check, and the guide's list is made from the rows.
 #include "panel/panel_schema.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ std::string number_text(double value) {
   return text.str();
 }
 
-// "-100000 to 100000", what the README says of a row's numbers.
+// "-100000 to 100000", what the author's guide says of a row's numbers.
 std::string range_of(const KeySpec& spec) {
   std::string range;
   if (spec.repeat == Repeat::PerNumber) range = "NN 00 to " + std::to_string(kLastGaugeNumber);
@@ -79,9 +79,9 @@ std::string sections_of(const KeySpec& spec) {
   return text;
 }
 
-// The README's list of panel.cfg sections and keys, as the table has them:
+// The author's guide's list of panel.cfg sections and keys, as the table has them:
 // the sections, then a table of keys for each kind of section.
-std::string readme_list() {
+std::string guide_list() {
   std::string text = "| section | what it is |\n|---|---|\n";
   for (const schema::SectionSpec& section : schema::sections()) {
     const std::string numbers = section.header == schema::Header::Numbered
@@ -110,17 +110,17 @@ std::string readme_list() {
   return text + "\n";  // and a blank line, to end the table before the marker
 }
 
-TEST(PanelSchema, TheReadmeListsTheTable) {
-  std::ifstream in(SOURCE_DIR "/README.md");
-  const std::string readme{std::istreambuf_iterator<char>(in), {}};
+TEST(PanelSchema, TheAuthorsGuideListsTheTable) {
+  std::ifstream in(SOURCE_DIR "/docs/authoring.md");
+  const std::string guide{std::istreambuf_iterator<char>(in), {}};
   const std::string begin = "<!-- panel.cfg keys: made from host/panel/panel_schema.cpp by tests/unit/panel_schema_test.cpp -->\n";
   const std::string end = "<!-- end of panel.cfg keys -->";
-  const size_t from = readme.find(begin), to = readme.find(end);
-  ASSERT_NE(from, std::string::npos) << "the README lacks the line: " << begin;
-  ASSERT_NE(to, std::string::npos) << "the README lacks the line: " << end;
-  EXPECT_EQ(readme.substr(from + begin.size(), to - from - begin.size()), readme_list())
-      << "the README's key list, as it should be between its two marker lines:\n"
-      << readme_list();
+  const size_t from = guide.find(begin), to = guide.find(end);
+  ASSERT_NE(from, std::string::npos) << "docs/authoring.md lacks the line: " << begin;
+  ASSERT_NE(to, std::string::npos) << "docs/authoring.md lacks the line: " << end;
+  EXPECT_EQ(guide.substr(from + begin.size(), to - from - begin.size()), guide_list())
+      << "the guide's key list, as it should be between its two marker lines:\n"
+      << guide_list();
 }
 
 // "[Window00]", "[Color]"
