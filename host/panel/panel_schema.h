@@ -2,7 +2,7 @@
 // keys of each, what their values look like and may be, how often a key may
 // stand, which keys only the simulator uses, and a line on what each is for.
 // The reader (panel_config.cpp), the gauge line grammar (gauge_line.h), the
-// writer's checks, check's "did you mean" and the README's key list all come
+// writer's checks, check's "did you mean" and the key list in docs/authoring.md all come
 // from these tables.
 #pragma once
 

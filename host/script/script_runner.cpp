@@ -82,7 +82,7 @@ std::string first_words(const std::vector<Word>& w, size_t count) {
 class Runner;
 
 // One command of the language: the parser, the usage errors, 'run --help' and
-// the README's table all come from these rows.
+// the table in docs/testing.md all come from these rows.
 struct Command {
   std::string_view name;   // one word, or a word and its first argument ("expect reading")
   std::string_view usage;  // the full form
