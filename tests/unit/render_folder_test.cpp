@@ -243,10 +243,12 @@ TEST(RenderFolder, ManyWindowsGoInRowsWithinThePictureBound) {
 }
 
 TEST(RenderFolder, OnlyAWindowTooWideByItselfIsRefused) {
-  ManyWindows wide(2, host::kMaxPictureSide + 100);
+  ManyWindows wide(2, 10000);  // two rows at one pixel a unit
+  const Picture rows(wide.renderer.draw_session(wide.session, {false, false, 1.0}));
+  EXPECT_EQ(rows.width(), 10000);
   try {
-    Picture(wide.renderer.draw_session(wide.session, {false, false, 1.0}));
-    FAIL() << "drawn";
+    Picture(wide.renderer.draw_session(wide.session, {false, false, 2.0}));
+    FAIL() << "drawn at twice the size";
   } catch (const host::HostError& e) {
     EXPECT_NE(std::string(e.what()).find("more than 16384 a side"), std::string::npos) << e.what();
   }
