@@ -126,7 +126,8 @@ void lay_out_window(Session& session, Renderer& renderer, const PanelWindow& con
 }
 }  // namespace
 
-void lay_out(Session& session, Renderer& renderer, PanelLayout& layout, const std::optional<ScreenSize>& screen) {
+void lay_out(Session& session, Renderer& renderer, PanelLayout& layout, const std::optional<ScreenSize>& screen,
+             bool contact_sheet) {
   size_t used = 0;
   if (!session.panel()) {
     lay_out_strip(session, renderer, layout, used);
@@ -161,7 +162,7 @@ void lay_out(Session& session, Renderer& renderer, PanelLayout& layout, const st
     }
   }
   layout.windows.resize(used);
-  if (!screen && session.panel()) {
+  if (contact_sheet && !screen && session.panel()) {
     double row = 0;
     for (const LaidOutWindow& window : layout.windows) row = std::max(row, window.rect.x + window.rect.width);
     if (std::ceil(row) > kMaxPictureSide) lay_out_sheet(*session.panel(), layout);

@@ -97,8 +97,9 @@ struct ScreenSize {
 // window_size. Windows are drawn in zorder, higher on top (of one zorder, in
 // the file's order), each see-through where it is not filled. The shown
 // virtual-cockpit textures follow, after the screen when there is one, each
-// at its pixel_size. Side by side windows that would make a row wider than
-// kMaxPictureSide go in rows instead, a contact sheet, each labelled.
-void lay_out(Session& session, Renderer& renderer, PanelLayout& layout, const std::optional<ScreenSize>& screen = {});
+// at its pixel_size. With `contact_sheet`, side by side windows that would
+// make a row wider than kMaxPictureSide go in rows instead, each labelled.
+void lay_out(Session& session, Renderer& renderer, PanelLayout& layout, const std::optional<ScreenSize>& screen = {},
+             bool contact_sheet = false);
 
 }  // namespace host

@@ -112,7 +112,7 @@ void Renderer::scene(Session& session, const RenderOptions& options, Scene& scen
 
 const PanelLayout& Renderer::layout(Session& session) {
   use_tints(session);
-  lay_out(session, *this, layout_, screen_);
+  lay_out(session, *this, layout_, screen_, contact_sheet_);
   return layout_;
 }
 

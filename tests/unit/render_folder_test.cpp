@@ -203,6 +203,7 @@ struct ManyWindows {
     all.all_windows = true;
     const host::WindowChoice choice = host::choose_windows(*session.panel(), all);
     session.show_only(choice.windows, choice.vcockpits);
+    renderer.set_contact_sheet(true);  // as render sets it
   }
 };
 
