@@ -361,6 +361,7 @@ int render(const Arguments& a, std::ostream& out, std::ostream& err) {
     // After the updates, which may have opened or closed a window.
     if (!a.has("--gallery")) session.show_only(choice.windows, choice.vcockpits);
     Renderer renderer;
+    renderer.set_contact_sheet(true);
     if (a.has("--screen")) {
       const auto [width, height] = *parse_screen_size(a.text("--screen", ""));
       renderer.set_screen(ScreenSize{width, height});

@@ -135,6 +135,8 @@ void KeptPicture::sign(const Scene& scene, const SceneDrawer& drawer) {
     s.push_back(word(window.index));
     rect(window.rect);
     for (double c : window.background) s.push_back(word(c));
+    s.push_back(word(window.filled));
+    s.push_back(std::hash<std::string>()(window.label));
     s.push_back(std::hash<std::string>()(window.picture_day));
     s.push_back(std::hash<std::string>()(window.picture_night));
     for (const SceneGauge& g : window.gauges) {

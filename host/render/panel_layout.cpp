@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "renderer.h"
+#include "scene.h"
 
 namespace host {
 
@@ -17,6 +18,7 @@ LaidOutWindow& next_window(PanelLayout& layout, size_t& used) {
   window.gauges.clear();
   window.missing.clear();
   window.picture = nullptr;
+  window.label.clear();
   window.scale_x = window.scale_y = 1;
   return window;
 }
@@ -45,11 +47,41 @@ LayoutRect on_screen(const PanelWindow& config, WindowSize size, ScreenSize scre
   return {(screen.width - w) * along[anchor % 3], (screen.height - h) * along[anchor / 3], w, h};
 }
 
+void move_window(LaidOutWindow& window, double x, double y) {
+  const double dx = x - window.rect.x, dy = y - window.rect.y;
+  window.rect.x = x, window.rect.y = y;
+  for (LaidOutGauge& g : window.gauges) g.rect.x += dx, g.rect.y += dy;
+  for (LaidOutMissing& m : window.missing) m.rect.x += dx, m.rect.y += dy;
+}
+
+// The windows that stood side by side (left to right in the file's order)
+// put in rows no wider than a picture may be, each under its label. A window
+// wider than that by itself still is, and the picture is refused for it.
+void lay_out_sheet(const PanelConfig& panel, PanelLayout& layout) {
+  std::vector<LaidOutWindow*> by_place;
+  for (LaidOutWindow& window : layout.windows) by_place.push_back(&window);
+  std::stable_sort(by_place.begin(), by_place.end(),
+                   [](const LaidOutWindow* a, const LaidOutWindow* b) { return a->rect.x < b->rect.x; });
+  double x = 0, y = 0, row_height = 0;
+  for (LaidOutWindow* window : by_place) {
+    if (x > 0 && x + window->rect.width > kMaxPictureSide) {
+      x = 0, y += row_height + kWindowGap, row_height = 0;
+    }
+    move_window(*window, x, y + kSheetLabelHeight);
+    const PanelWindow* config = find_surface(panel, window->index);
+    window->label = config ? config->section() : std::string();
+    if (!window->title.empty()) window->label.append(" ").append(window->title);
+    x += window->rect.width + kWindowGap;
+    row_height = std::max(row_height, kSheetLabelHeight + window->rect.height);
+  }
+}
+
 void lay_out_strip(Session& session, Renderer& renderer, PanelLayout& layout, size_t& used) {
   LaidOutWindow& strip = next_window(layout, used);
   strip.index = -1;
   strip.title = {};
   strip.background = kDefaultBackground;
+  strip.filled = true;
   double x = 0, height = 1;
   for (const auto& g : session.host().instances()) {
     const auto [w, h] = renderer.native_size(*g);
@@ -61,7 +93,7 @@ void lay_out_strip(Session& session, Renderer& renderer, PanelLayout& layout, si
 }
 
 void lay_out_window(Session& session, Renderer& renderer, const PanelWindow& config, const WindowShape& shape,
-                    LayoutRect rect, LaidOutWindow& window) {
+                    LayoutRect rect, bool on_a_screen, LaidOutWindow& window) {
   window.index = config.surface();
   window.title = config.vcockpit() ? std::string_view(config.texture) : std::string_view(config.title);
   window.rect = rect;
@@ -72,6 +104,10 @@ void lay_out_window(Session& session, Renderer& renderer, const PanelWindow& con
   if (config.background_color) {
     for (size_t c = 0; c < 3; ++c) window.background[c] = std::clamp((*config.background_color)[c], 0, 255) / 255.0;
   }
+  // Side by side, or as a flat texture, a window stands alone over its fill;
+  // on the screen, pure black is see-through in a fill as in a picture.
+  const bool black = window.background == std::array<double, 3>{0, 0, 0};
+  window.filled = !on_a_screen || (config.background_color && !black);
   const auto to_picture = [&](const UnitRect& r) {
     return LayoutRect{rect.x + r.x * window.scale_x, rect.y + r.y * window.scale_y, r.width * window.scale_x,
                       r.height * window.scale_y};
@@ -90,7 +126,8 @@ void lay_out_window(Session& session, Renderer& renderer, const PanelWindow& con
 }
 }  // namespace
 
-void lay_out(Session& session, Renderer& renderer, PanelLayout& layout, const std::optional<ScreenSize>& screen) {
+void lay_out(Session& session, Renderer& renderer, PanelLayout& layout, const std::optional<ScreenSize>& screen,
+             bool contact_sheet) {
   size_t used = 0;
   if (!session.panel()) {
     lay_out_strip(session, renderer, layout, used);
@@ -104,7 +141,7 @@ void lay_out(Session& session, Renderer& renderer, PanelLayout& layout, const st
       LayoutRect rect{next_x, 0, double(shape.size.width), double(shape.size.height)};
       if (screen) rect = on_screen(config, shape.size, *screen);
       else next_x += shape.size.width + kWindowGap;
-      lay_out_window(session, renderer, config, shape, rect, next_window(layout, used));
+      lay_out_window(session, renderer, config, shape, rect, screen.has_value(), next_window(layout, used));
     }
     // Higher zorder on top; windows of one zorder in the file's order. An
     // insertion sort by swaps: no buffer, so a live panel lays out without allocating.
@@ -121,10 +158,15 @@ void lay_out(Session& session, Renderer& renderer, PanelLayout& layout, const st
       const WindowShape& shape = session.vcockpit_shape(i);
       const LayoutRect rect{next_x, 0, double(shape.pixels.width), double(shape.pixels.height)};
       next_x += shape.pixels.width + kWindowGap;
-      lay_out_window(session, renderer, vcockpits[i], shape, rect, next_window(layout, used));
+      lay_out_window(session, renderer, vcockpits[i], shape, rect, false, next_window(layout, used));
     }
   }
   layout.windows.resize(used);
+  if (contact_sheet && !screen && session.panel()) {
+    double row = 0;
+    for (const LaidOutWindow& window : layout.windows) row = std::max(row, window.rect.x + window.rect.width);
+    if (std::ceil(row) > kMaxPictureSide) lay_out_sheet(*session.panel(), layout);
+  }
   double right = 1, bottom = 1;
   for (const LaidOutWindow& window : layout.windows) {
     if (screen && window.index < kVCockpitSurface) continue;  // a window off the screen is cut at its edge

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -58,10 +59,20 @@ struct LaidOutWindow {
   LayoutRect rect;
   double scale_x = 1, scale_y = 1;  // picture pixels per window unit
   std::array<double, 3> background{};  // background_color, 0..1
+  // Whether `background` fills the window before its picture. A window on a
+  // screen with no background_color (or a pure black one) is not filled:
+  // where its picture is pure black, or where it has none, the windows
+  // beneath it show, and the world where no window is.
+  bool filled = true;
   const WindowBackground* picture = nullptr;  // the window's bitmap, if it has one
   std::vector<LaidOutGauge> gauges;
   std::vector<LaidOutMissing> missing;
+  // On a contact sheet, its section and title, shown in a strip
+  // kSheetLabelHeight high just above `rect`; else empty.
+  std::string label;
 };
+
+inline constexpr double kSheetLabelHeight = 18;
 
 struct PanelLayout {
   std::vector<LaidOutWindow> windows;  // in drawing order, visible ones only
@@ -83,9 +94,12 @@ struct ScreenSize {
 // screen, each sits where window_pos and window_size put it (fractions of the
 // screen; a single window_size keeps the window's proportions) or, without
 // window_pos, at its position anchor, at its own size when it has no
-// window_size. Windows are drawn in zorder, higher on top. The shown
+// window_size. Windows are drawn in zorder, higher on top (of one zorder, in
+// the file's order), each see-through where it is not filled. The shown
 // virtual-cockpit textures follow, after the screen when there is one, each
-// at its pixel_size.
-void lay_out(Session& session, Renderer& renderer, PanelLayout& layout, const std::optional<ScreenSize>& screen = {});
+// at its pixel_size. With `contact_sheet`, side by side windows that would
+// make a row wider than kMaxPictureSide go in rows instead, each labelled.
+void lay_out(Session& session, Renderer& renderer, PanelLayout& layout, const std::optional<ScreenSize>& screen = {},
+             bool contact_sheet = false);
 
 }  // namespace host

@@ -92,6 +92,8 @@ void Renderer::scene(Session& session, const RenderOptions& options, Scene& scen
     into.index = window.index;
     into.rect = window.rect;
     into.background = window.background;
+    into.filled = window.filled;
+    into.label = window.label;
     into.picture_day = window.picture ? window.picture->day : std::string();
     into.picture_night = window.picture ? window.picture->night : std::string();
     into.gauges.resize(window.gauges.size());
@@ -110,7 +112,7 @@ void Renderer::scene(Session& session, const RenderOptions& options, Scene& scen
 
 const PanelLayout& Renderer::layout(Session& session) {
   use_tints(session);
-  lay_out(session, *this, layout_, screen_);
+  lay_out(session, *this, layout_, screen_, contact_sheet_);
   return layout_;
 }
 

@@ -32,6 +32,10 @@ class Renderer {
   // Where the panel's windows go: on a screen of this size as the simulator
   // places them, or without one side by side at their own size.
   void set_screen(std::optional<ScreenSize> screen) { screen_ = screen; }
+  // Whether side by side windows past the picture bound go in labelled rows
+  // (a still picture of many windows) or are refused (a live panel, whose
+  // pointer and page expect the windows where they were).
+  void set_contact_sheet(bool sheet) { contact_sheet_ = sheet; }
 
   // The gauge's own size in pixels: its root bitmap's.
   std::pair<int, int> native_size(const GaugeInstance& gauge);
@@ -72,6 +76,7 @@ class Renderer {
   std::map<const LoadedModule*, std::shared_ptr<ModuleArt>> art_;
   Tints tints_;
   std::optional<ScreenSize> screen_;
+  bool contact_sheet_ = false;
   PanelLayout layout_;
   uint64_t art_generation_ = 0;
   Scene scene_;  // for this renderer's own pictures

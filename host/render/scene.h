@@ -67,13 +67,15 @@ struct SceneWindow {
   int index = -1;
   LayoutRect rect;
   std::array<double, 3> background{};  // background_color, 0..1
+  bool filled = true;  // background fills it first; else it is see-through where its picture does not cover
   std::string picture_day, picture_night;  // its bitmap's files; day empty: none
   std::vector<SceneGauge> gauges;
   std::vector<SceneMissing> missing;
+  std::string label;  // on a contact sheet, shown just above rect
 };
 
 struct Scene {
-  std::vector<SceneWindow> windows;  // in drawing order
+  std::vector<SceneWindow> windows;  // in drawing order, each over those before it
   int width = 1, height = 1;         // layout units
   RenderOptions options;
   Tints tints;

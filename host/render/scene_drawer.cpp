@@ -27,6 +27,34 @@ void draw_missing(cairo_t* cr, const SceneMissing& missing) {
   cairo_restore(cr);
 }
 
+// A window's label on a contact sheet, set in a layer of whole pixels and
+// copied into the picture: text drawn under a part's clip could come out
+// other than in the whole picture.
+void draw_label(cairo_t* cr, const std::string& label, const LayoutRect& strip, double scale) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  const PixelRect picture{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+  const PixelRect at = intersection(pixels_touched(strip, scale, picture.width, picture.height), picture);
+  if (at.empty()) return;
+  cairo_surface_t* layer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, at.width, at.height);
+  cairo_t* c = cairo_create(layer);
+  cairo_translate(c, -at.x, -at.y);
+  cairo_scale(c, scale, scale);
+  cairo_rectangle(c, strip.x, strip.y, strip.width, strip.height);
+  cairo_clip(c);
+  cairo_select_font_face(c, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(c, 12);
+  cairo_set_source_rgb(c, 0.92, 0.92, 0.92);
+  cairo_move_to(c, strip.x + 2, strip.y + strip.height - 5);
+  cairo_show_text(c, label.c_str());
+  cairo_destroy(c);
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_source_surface(cr, layer, at.x, at.y);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(layer);
+}
+
 // A gauge's pixels to the picture's: `rect` (layout units) of a picture at `scale`.
 cairo_matrix_t gauge_matrix(const LayoutRect& rect, int native_w, int native_h, double scale) {
   cairo_matrix_t m;
@@ -207,12 +235,18 @@ void SceneDrawer::draw_scene(cairo_t* cr, const Scene& scene, std::span<const Pi
   const Tints::Rgb fill = options.night ? tints_.night_fill : tints_.day;
   const double scale = options.scale;
   for (const SceneWindow& window : scene.windows) {
+    if (!window.label.empty()) {
+      const LayoutRect strip{window.rect.x, window.rect.y - kSheetLabelHeight, window.rect.width, kSheetLabelHeight};
+      if (reaches(strip, scale, only)) draw_label(cr, window.label, strip, scale);
+    }
     if (!reaches(window.rect, scale, only)) continue;
     cairo_save(cr);
     cairo_rectangle(cr, window.rect.x, window.rect.y, window.rect.width, window.rect.height);
     cairo_clip(cr);
-    cairo_set_source_rgb(cr, window.background[0] * fill[0], window.background[1] * fill[1], window.background[2] * fill[2]);
-    cairo_paint(cr);
+    if (window.filled) {
+      cairo_set_source_rgb(cr, window.background[0] * fill[0], window.background[1] * fill[1], window.background[2] * fill[2]);
+      cairo_paint(cr);
+    }
     if (!window.picture_day.empty()) draw_background(cr, window, options);
     for (const SceneGauge& g : window.gauges) {
       if (reaches(g.rect, scale, only)) draw_gauge(cr, g, g.rect.x, g.rect.y, g.rect.width, g.rect.height, options);

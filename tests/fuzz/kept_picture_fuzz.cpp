@@ -1,5 +1,5 @@
 // The kept picture against a whole drawing, pixel for pixel: random scenes
-// (windows and gauges past every edge of the picture, tiny and large, at
+// (windows, filled or see-through, and gauges past every edge of the picture, tiny and large, at
 // fractional places and scales, mouse areas shown) go through random actions
 // (needles turned and icons changed by an update, a click drawing its gauge
 // again, windows shown and hidden, night, gauges moved). After each, the kept
@@ -155,6 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     window.rect = in.chance(30) ? host::LayoutRect{0, 0, double(scene.width), double(scene.height)}
                                 : rect_past_edges(in, scene.width, scene.height);
     window.background = {in.place(0, 1), in.place(0, 1), in.place(0, 1)};
+    // About a third see-through, as a window on a screen without background_color is:
+    // chosen from a byte already read, so saved inputs keep their meaning.
+    window.filled = window.background[0] >= 0.35;
     for (int n = in.in(0, 4); n > 0; --n) window.gauges.push_back(make_gauge(in, world, scene.width, scene.height));
     world.windows.push_back(std::move(window));
     world.shown.push_back(!in.chance(20));

@@ -63,6 +63,21 @@ std::string overlapping_panel() {
   return file.string();
 }
 
+// Two windows stacked on a screen, the upper one (zorder 2, first in the
+// file) with neither picture nor background_color: see-through but for its
+// gauges, so the tachometer of the lower one turns where it shows through.
+std::string stacked_panel() {
+  const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "kept_picture_stacked.cfg";
+  std::ofstream(file) << "[Window Titles]\nWindow00=Upper\nWindow01=Lower\n\n"
+                         "[Window00]\nsize_mm=300,200\nwindow_pos=0.31,0.22\nwindow_size=0.5\nvisible=1\nzorder=2\n"
+                         "gauge00=switchbank!battery, 0, 0, 60\n"
+                         "gauge01=tankgauges!Center1, 40, 30, 120\n\n"
+                         "[Window01]\nsize_mm=400,300\nwindow_pos=0.0,0.0\nwindow_size=0.9\nvisible=1\n"
+                         "background_color=90,60,30\n"
+                         "gauge00=tachometer!engine1, 120, 60, 200, 200\n";
+  return file.string();
+}
+
 // Where the kept picture first differs from the whole one, or nothing.
 std::string first_difference(cairo_surface_t* kept, const Picture& whole) {
   cairo_surface_flush(kept);
@@ -126,6 +141,11 @@ TEST(KeptPicture, DrawingOnlyWhatChangedGivesTheWholePicturesPixels) {
        [](host::Session& s, host::Renderer& r, host::RenderOptions&, int tick, auto& clicked) {
          start_engines(s, tick);
          if (tick % 9 == 4) click_between_updates(s, r, "switchbank!battery", 30, 45, clicked);
+       }},
+      {"a see-through window over another's moving needle", stacked_panel(), host::ScreenSize{997, 613},
+       [](host::Session& s, host::Renderer&, host::RenderOptions& options, int tick, auto&) {
+         start_engines(s, tick, 1);
+         options.night = tick >= 35;
        }},
       {"a messy author's panel with a texture shown", TEST_DATA_DIR "/panels/messy.cfg", host::ScreenSize{1280, 720},
        [](host::Session& s, host::Renderer&, host::RenderOptions&, int tick, auto&) {
