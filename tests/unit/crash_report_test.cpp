@@ -15,6 +15,17 @@ const host::ModuleCallSite kSite{"probe.gau", 0, 0, "dial", "needle update callb
 
 volatile int stop_at = -1;  // never reached: the stack runs out first
 
+// Each death test in a child of its own. The 32-bit host runs under
+// qemu-i386, which cannot start the test binary again: there the child is
+// only forked.
+void die_in_a_child() {
+#if defined(__i386__)
+  GTEST_FLAG_SET(death_test_style, "fast");
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+#endif
+}
+
 [[gnu::noinline]] int deeper(int depth) {
   volatile char frame[1024];
   frame[0] = char(depth);
@@ -23,7 +34,7 @@ volatile int stop_at = -1;  // never reached: the stack runs out first
 }
 
 TEST(CrashReport, SignalsInModuleCodeNameTheCallAndExit2) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  die_in_a_child();
   const struct Case {
     int signal;
     const char* said;
@@ -47,7 +58,7 @@ TEST(CrashReport, SignalsInModuleCodeNameTheCallAndExit2) {
 }
 
 TEST(CrashReport, SignalsInTheHostKeepTheirDefaultAction) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  die_in_a_child();
   host::into_module(kSite, [] {});  // the handler is in place from the first call into a module
   const auto in_host_after_module = [] {
     host::into_module(kSite, [] {
