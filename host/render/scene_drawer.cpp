@@ -27,6 +27,16 @@ void draw_missing(cairo_t* cr, const SceneMissing& missing) {
   cairo_restore(cr);
 }
 
+// A layer drawn at whole pixels, copied into the picture at (x, y) pixels and freed.
+void paste_layer(cairo_t* cr, cairo_surface_t* layer, double x, double y) {
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_source_surface(cr, layer, x, y);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(layer);
+}
+
 // A window's label on a contact sheet, set in a layer of whole pixels and
 // copied into the picture: text drawn under a part's clip could come out
 // other than in the whole picture.
@@ -47,12 +57,7 @@ void draw_label(cairo_t* cr, const std::string& label, const LayoutRect& strip, 
   cairo_move_to(c, strip.x + 2, strip.y + strip.height - 5);
   cairo_show_text(c, label.c_str());
   cairo_destroy(c);
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_set_source_surface(cr, layer, at.x, at.y);
-  cairo_paint(cr);
-  cairo_restore(cr);
-  cairo_surface_destroy(layer);
+  paste_layer(cr, layer, at.x, at.y);
 }
 
 // A gauge's pixels to the picture's: `rect` (layout units) of a picture at `scale`.
@@ -188,12 +193,7 @@ void SceneDrawer::outline_mouse(cairo_t* cr, const SceneGauge& gauge) {
     cairo_stroke(c);
   }
   cairo_destroy(c);
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_set_source_surface(cr, layer, at.x, at.y);
-  cairo_paint(cr);
-  cairo_restore(cr);
-  cairo_surface_destroy(layer);
+  paste_layer(cr, layer, at.x, at.y);
 }
 
 void SceneDrawer::draw_gauge(cairo_t* cr, const SceneGauge& gauge, double x, double y, double width, double height,
