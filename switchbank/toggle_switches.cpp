@@ -1,95 +1,17 @@
-// The electrical panel button and 25 toggle switches, one row each, in the
-// order panel authors see them. A switch is a lettered plate with a lever that
-// shows the simulator's state; a click anywhere on the plate sends the row's
-// key event and leaves the lever to the simulator's next answer.
+// The electrical panel button and the toggle switches, one gauge per row of
+// switches.h. A switch is a lettered plate with a lever that shows the
+// simulator's state; a click anywhere on the plate sends the row's key event
+// and leaves the lever to the simulator's next answer.
 #include <array>
 #include <cstddef>
 #include <utility>
 
 #include "frame.h"
+#include "switches.h"
 
 namespace switchbank {
 namespace {
 
-// ---- how a row's lever finds its index -------------------------------------------
-enum class LeverKind { None, Token, PassThrough, Expression };
-
-struct Lever {
-  LeverKind kind;
-  uint32_t token;
-  const char* expression;
-};
-
-constexpr Lever no_lever{LeverKind::None, 0, nullptr};
-// The host shows the token's value as it stands.
-constexpr Lever token(uint32_t id) { return {LeverKind::Token, id, nullptr}; }
-// Same picture, but through a callback that hands the token back unchanged.
-constexpr Lever passed_through(uint32_t id) { return {LeverKind::PassThrough, id, nullptr}; }
-constexpr Lever expression(const char* code) { return {LeverKind::Expression, 0, code}; }
-
-// ---- how a row's tooltip reads --------------------------------------------------------
-enum class TipKind { Help, Text, OnOff, ParentHelp };
-
-struct Tip {
-  TipKind kind;
-  uint32_t help_id;
-  const char* text;      // the text, or the on-state text of an on/off tooltip
-  const char* off_text;
-};
-
-constexpr Tip help(uint32_t id) { return {TipKind::Help, id, nullptr, nullptr}; }
-constexpr Tip text(const char* words) { return {TipKind::Text, 0, words, nullptr}; }
-// Picks one of two texts by the row's token: above 0.5 the first.
-constexpr Tip on_off(const char* on, const char* off) { return {TipKind::OnOff, 0, on, off}; }
-// The help text hangs on the whole-gauge parent; the list has no tooltip record.
-constexpr Tip parent_help(uint32_t id) { return {TipKind::ParentHelp, id, nullptr, nullptr}; }
-
-struct Click {
-  uint32_t event;
-  uint32_t value = 0;
-};
-
-struct Row {
-  const char* name;
-  uint32_t plate;
-  Lever lever;
-  Click click;
-  Tip tip;
-};
-
-// The alternators and generators are one system each under two names: same
-// token, same event. The fuel valve plates run against the gauge order.
-constexpr Row kRows[] = {
-    {"electrical panel", 0x0120, no_lever, {66506, 40}, text("Toggle Electrical Panel")},  // 40: the window
-    {"tail wheel lock", 0x0280, expression("(A:Tailwheel lock on,bool)"), {66541}, help(0x3255)},
-    {"carb heat", 0x0260, token(365), {65571}, help(0x3343)},
-    {"alternator1", 0x0200, passed_through(566), {66363}, text("Left Alternator")},
-    {"alternator2", 0x0220, passed_through(576), {66364}, text("Right Alternator")},
-    {"generator1", 0x0500, passed_through(566), {66363}, help(0x32f1)},
-    {"generator2", 0x0520, passed_through(576), {66364}, help(0x32f1)},
-    {"avionics", 0x0240, token(740), {66293}, help(0x3311)},
-    {"battery", 0x02a0, token(364), {66241}, help(0x32e0)},
-    {"landing lights", 0x02c0, token(14), {65751}, help(0x3302)},
-    {"nav lights", 0x02e0, token(619), {66379}, help(0x3301)},
-    {"panel lights", 0x0300, token(10), {65750}, help(0x3304)},
-    {"pitot heat", 0x0320, token(13), {65858}, help(0x31bd)},
-    {"prop de-ice", 0x0360, token(904), {66338}, help(0x3310)},
-    {"structural de-ice", 0x0340, token(905), {66337}, help(0x303e)},
-    {"fuel valve left", 0x03a0, token(895), {66494}, help(0x31f9)},
-    {"fuel valve right", 0x0380, token(896), {66495}, help(0x31fa)},
-    {"fuel pump left", 0x03c0, token(891), {66340}, help(0x32e9)},
-    {"fuel pump right", 0x03e0, token(892), {66341}, help(0x32ea)},
-    {"landing lights extend", 0x04e0, token(903), {66482},
-     on_off("Landing Lights Extended", "Landing Lights Retracted")},
-    {"beacon lights", 0x0420, token(368), {66239}, help(0x3307)},
-    {"recognition lights", 0x0440, token(622), {66377}, help(0x33e2)},
-    {"strobe lights", 0x0460, token(11), {65560}, help(0x3305)},
-    {"standby vacuum", 0x0480, token(778), {66290}, parent_help(0xac80)},
-    {"taxi lights", 0x04a0, token(369), {66240}, help(0x3306)},
-    {"wing lights", 0x04c0, token(621), {66378}, help(0x3300)},
-};
-
-constexpr uint32_t kLeverDown = 0x0100;  // and 0x0101 up
 constexpr PIXPOINT kLeverPosition = {20, 33};
 // All but a one-pixel border of the 60 x 90 plate. The button's box overhangs
 // its 19 x 19 picture by a pixel at the right and bottom.
@@ -161,7 +83,7 @@ constinit ELEMENT_STATIC_IMAGE SwitchGauge<Index>::plate =
 
 template <size_t Index>
 constinit ELEMENT_ICON SwitchGauge<Index>::lever = frame::icon({
-    .gauge = &header, .bitmap = kLeverDown, .position = kLeverPosition, .token = row.lever.token,
+    .gauge = &header, .bitmap = kLeverDownBitmap, .position = kLeverPosition, .token = row.lever.token,
     .update = lever_update()});
 
 template <size_t Index>

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "switchbank/switches.h"
+
 namespace modfile {
 
 namespace {
@@ -90,13 +92,6 @@ constexpr std::array kModules = {
                "the middle does nothing. Tooltip: the simulator's help text for that engine's\n"
                "fuel selector. Never lit.\n"
                "Depths: 0 face, 1 knob (a needle: 0 BOTH, 1 RIGHT, 2 OFF, 3 LEFT)."},
-    ModuleText{"switchbank",
-               "Toggle switches, one plate per system, each 20 units wide by default so that a\n"
-               "row of them lines up. The lever shows the simulator's state (up is on); a left\n"
-               "click anywhere on the plate sends the event that flips the system, and the lever\n"
-               "moves when the simulator reports it. Tooltips name the system (mostly the\n"
-               "simulator's own help texts). Never lit.\n"
-               "Depths: 0 plate, 1 lever (an icon: 0 down, 1 up)."},
 };
 
 constexpr std::array kGauges = {
@@ -127,37 +122,6 @@ constexpr std::array kGauges = {
               "engines 1 and 2: needle L (depth 2) engine 1, needle R (depth 3)\n"
               "engine 2; tooltip over the upper left quarter engine 1, upper right\n"
               "quarter engine 2, none over the lower half"},
-    GaugeText{"switchbank", "electrical panel",
-              "a button, no lever: shows or hides the panel window whose ident is 40;\n"
-              "tooltip \"Toggle Electrical Panel\""},
-    GaugeText{"switchbank", "tail wheel lock", "tail wheel lock; the lever is up while the tail wheel is locked"},
-    GaugeText{"switchbank", "carb heat", "carburettor heat"},
-    GaugeText{"switchbank", "alternator1", "alternator 1 (left); the same switch as generator1"},
-    GaugeText{"switchbank", "alternator2", "alternator 2 (right); the same switch as generator2"},
-    GaugeText{"switchbank", "generator1", "generator 1; the same switch as alternator1, another plate"},
-    GaugeText{"switchbank", "generator2", "generator 2; the same switch as alternator2, another plate"},
-    GaugeText{"switchbank", "avionics", "avionics master"},
-    GaugeText{"switchbank", "battery", "master battery"},
-    GaugeText{"switchbank", "landing lights", "landing lights on and off"},
-    GaugeText{"switchbank", "nav lights", "navigation lights"},
-    GaugeText{"switchbank", "panel lights",
-              "the simulator's panel lights (its own event); the glow of our dials is\n"
-              "switched by a click on any of them instead"},
-    GaugeText{"switchbank", "pitot heat", "pitot heat"},
-    GaugeText{"switchbank", "prop de-ice", "propeller de-ice"},
-    GaugeText{"switchbank", "structural de-ice", "structural de-ice"},
-    GaugeText{"switchbank", "fuel valve left", "left fuel valve (plate L FUEL CUTOFF)"},
-    GaugeText{"switchbank", "fuel valve right", "right fuel valve (plate R FUEL CUTOFF)"},
-    GaugeText{"switchbank", "fuel pump left", "left fuel pump"},
-    GaugeText{"switchbank", "fuel pump right", "right fuel pump"},
-    GaugeText{"switchbank", "landing lights extend",
-              "landing lights extended or retracted; the tooltip says which"},
-    GaugeText{"switchbank", "beacon lights", "beacon lights"},
-    GaugeText{"switchbank", "recognition lights", "recognition lights"},
-    GaugeText{"switchbank", "strobe lights", "strobe lights"},
-    GaugeText{"switchbank", "standby vacuum", "standby vacuum"},
-    GaugeText{"switchbank", "taxi lights", "taxi lights"},
-    GaugeText{"switchbank", "wing lights", "wing lights"},
 };
 
 #undef LIGHTING_CLICK
@@ -165,6 +129,7 @@ constexpr std::array kGauges = {
 }  // namespace
 
 std::string_view module_guide(std::string_view module) {
+  if (module == "switchbank") return switchbank::kModuleGuide;
   for (const ModuleText& m : kModules) {
     if (m.module == module) return m.text;
   }
@@ -172,6 +137,12 @@ std::string_view module_guide(std::string_view module) {
 }
 
 std::string_view gauge_guide(std::string_view module, std::string_view gauge) {
+  if (module == "switchbank") {
+    for (const switchbank::Row& row : switchbank::kRows) {
+      if (row.name == gauge) return row.guide;
+    }
+    return {};
+  }
   for (const GaugeText& g : kGauges) {
     if (g.module == module && g.gauge == gauge) return g.text;
   }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "modfile/module_file.h"
 #include "modfile/version_info.h"
 #include "scratch_folder.h"
+#include "switchbank/switches.h"
 
 namespace {
 
@@ -130,7 +132,7 @@ TEST(ModuleFile, EveryModuleListsTheSameGaugesInBothBuilds) {
       {"tankgauges", 15, "Right Main"}, {"lubepress", 1, "oil_pressure"}, {"lubetemp", 1, "oil_temperature"},
       {"headtemp", 1, "dual_cht"},      {"boostgauge", 4, "engine1"},     {"burnrate", 4, "engine1"},
       {"tachometer", 5, "engine1"},     {"ignitionkeys", 4, "engine1"},   {"crankpanel", 1, "starters"},
-      {"tankvalve", 4, "engine1"},      {"switchbank", 26, "electrical panel"},
+      {"tankvalve", 4, "engine1"},      {"switchbank", std::size(switchbank::kRows), switchbank::kRows[0].name},
   };
   for (const Module& m : modules) {
     SCOPED_TRACE(m.name);
@@ -150,6 +152,38 @@ TEST(ModuleFile, EveryModuleListsTheSameGaugesInBothBuilds) {
     }
     EXPECT_EQ(bitmaps_of(native), bitmaps_of(win32));
     EXPECT_EQ(version_of(native).strings, version_of(win32).strings);
+  }
+}
+
+// The win32 checks (tests/win32/expected/MODULE.txt) name every bitmap the
+// shipped file must carry; the native file carries the same resources, so a
+// bitmap added to a module (a switch's plate) shows here, with the line to write.
+TEST(ModuleFile, ShippedFileExpectationsListTheBitmapsTheModuleCarries) {
+  const auto listed = [](const std::vector<Bitmap>& bitmaps) {
+    std::vector<std::string> items;
+    for (const Bitmap& b : bitmaps) {
+      char item[48];
+      std::snprintf(item, sizeof item, "0x%04x:%dx%d:%d", b.id, b.width, b.height, b.bits);
+      items.push_back(item);
+    }
+    std::sort(items.begin(), items.end());
+    std::string line;
+    for (const std::string& item : items) line += (line.empty() ? "" : " ") + item;
+    return line;
+  };
+  for (const char* module : {"tankgauges", "lubepress", "lubetemp", "headtemp", "boostgauge", "burnrate",
+                             "tachometer", "ignitionkeys", "crankpanel", "tankvalve", "switchbank"}) {
+    SCOPED_TRACE(module);
+    if (!built(kBuilds[0], module)) continue;
+    const std::string expected_file = std::string(SOURCE_DIR) + "/tests/win32/expected/" + module + ".txt";
+    std::ifstream in(expected_file);
+    ASSERT_TRUE(in) << expected_file << " is missing";
+    std::string line, expected;
+    while (std::getline(in, line)) {
+      if (line.starts_with("bitmaps=")) expected = line.substr(8);
+    }
+    const std::string carried = listed(bitmaps_of(modfile::read_module_file(kBuilds[0].dir + "/" + module + ".gau")));
+    EXPECT_EQ(expected, carried) << expected_file << " should say:\nbitmaps=" << carried;
   }
 }
 

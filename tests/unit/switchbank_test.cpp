@@ -1,90 +1,88 @@
-// The toggle switch bank through the host loading the real module: 25 switches
-// whose click sends one fixed event whatever the lever shows, levers that take
-// their index from a token, a pass-through callback or an expression, four
-// tooltip forms, and the electrical panel button.
+// The toggle switch bank through the host loading the real module, checked
+// against the rows it is built from (switchbank/switches.h): every switch's
+// click sends its row's event whatever the lever shows, levers take their
+// index from a token, a pass-through callback or an expression, the tooltip
+// takes the row's form, and the electrical panel button opens its window.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "aircraft/aircraft_variables.h"
 #include "runtime/panel_host.h"
+#include "switchbank/switches.h"
 
 namespace host {
 [[maybe_unused]] static void PrintTo(const KeyEvent& e, std::ostream* os) { *os << e.id << ":" << e.value; }
 }  // namespace host
 
+namespace switchbank {
+// Test names and failure messages show the row, not its bytes.
+[[maybe_unused]] static void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+}  // namespace switchbank
+
 namespace {
+
+using switchbank::LeverKind;
+using switchbank::Row;
+using switchbank::TipKind;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-enum class Source { Token, PassThrough, Expression };
-enum class Tip { Help, Text, Format, ParentHelp };
+std::vector<Row> switches() {
+  std::vector<Row> rows;
+  for (const Row& row : switchbank::kRows) {
+    if (row.lever.kind != LeverKind::None) rows.push_back(row);
+  }
+  return rows;
+}
 
-struct Switch {
-  const char* name;
-  uint32_t plate;
-  Source source;
-  uint32_t token;  // 0 for the expression lever
-  uint32_t event;
-  Tip tip;
-  uint32_t help;
+const Row& button_row() {
+  for (const Row& row : switchbank::kRows) {
+    if (row.lever.kind == LeverKind::None) return row;
+  }
+  throw std::logic_error("the rows hold no button");
+}
+
+// An expression lever here reads one aircraft variable, "(A:NAME,UNIT)",
+// which the test sets; anything richer needs a case of its own.
+struct AircraftRead {
+  std::string name, unit;
 };
-// Test names and failure messages show the case, not its bytes.
-void PrintTo(const Switch& e, std::ostream* out) { *out << e.name; }
-
-constexpr const char* kTailwheelLock = "TAILWHEEL LOCK ON";
-
-// Linkage order after the button, which is gauge 0.
-constexpr Switch kSwitches[] = {
-    {"tail wheel lock", 0x0280, Source::Expression, 0, 66541, Tip::Help, 0x3255},
-    {"carb heat", 0x0260, Source::Token, 365, 65571, Tip::Help, 0x3343},
-    {"alternator1", 0x0200, Source::PassThrough, 566, 66363, Tip::Text, 0},
-    {"alternator2", 0x0220, Source::PassThrough, 576, 66364, Tip::Text, 0},
-    {"generator1", 0x0500, Source::PassThrough, 566, 66363, Tip::Help, 0x32f1},
-    {"generator2", 0x0520, Source::PassThrough, 576, 66364, Tip::Help, 0x32f1},
-    {"avionics", 0x0240, Source::Token, 740, 66293, Tip::Help, 0x3311},
-    {"battery", 0x02a0, Source::Token, 364, 66241, Tip::Help, 0x32e0},
-    {"landing lights", 0x02c0, Source::Token, 14, 65751, Tip::Help, 0x3302},
-    {"nav lights", 0x02e0, Source::Token, 619, 66379, Tip::Help, 0x3301},
-    {"panel lights", 0x0300, Source::Token, 10, 65750, Tip::Help, 0x3304},
-    {"pitot heat", 0x0320, Source::Token, 13, 65858, Tip::Help, 0x31bd},
-    {"prop de-ice", 0x0360, Source::Token, 904, 66338, Tip::Help, 0x3310},
-    {"structural de-ice", 0x0340, Source::Token, 905, 66337, Tip::Help, 0x303e},
-    {"fuel valve left", 0x03a0, Source::Token, 895, 66494, Tip::Help, 0x31f9},
-    {"fuel valve right", 0x0380, Source::Token, 896, 66495, Tip::Help, 0x31fa},
-    {"fuel pump left", 0x03c0, Source::Token, 891, 66340, Tip::Help, 0x32e9},
-    {"fuel pump right", 0x03e0, Source::Token, 892, 66341, Tip::Help, 0x32ea},
-    {"landing lights extend", 0x04e0, Source::Token, 903, 66482, Tip::Format, 0},
-    {"beacon lights", 0x0420, Source::Token, 368, 66239, Tip::Help, 0x3307},
-    {"recognition lights", 0x0440, Source::Token, 622, 66377, Tip::Help, 0x33e2},
-    {"strobe lights", 0x0460, Source::Token, 11, 65560, Tip::Help, 0x3305},
-    {"standby vacuum", 0x0480, Source::Token, 778, 66290, Tip::ParentHelp, 0xac80},
-    {"taxi lights", 0x04a0, Source::Token, 369, 66240, Tip::Help, 0x3306},
-    {"wing lights", 0x04c0, Source::Token, 621, 66378, Tip::Help, 0x3300},
-};
+std::optional<AircraftRead> aircraft_read(std::string_view code) {
+  if (!code.starts_with("(A:") || !code.ends_with(")")) return std::nullopt;
+  code = code.substr(3, code.size() - 4);
+  const size_t comma = code.find(',');
+  if (comma == std::string_view::npos || code.find_first_of("()", 0) != std::string_view::npos) return std::nullopt;
+  return AircraftRead{std::string(code.substr(0, comma)), std::string(code.substr(comma + 1))};
+}
 
 constexpr int kWidth = 60, kHeight = 90;
 
-class ToggleSwitch : public ::testing::TestWithParam<Switch> {
+class ToggleSwitch : public ::testing::TestWithParam<Row> {
  protected:
-  const Switch& sw = GetParam();
+  const Row& sw = GetParam();
   host::PanelHost host{GAUGES_DIR};
   host::AircraftVariables aircraft;
   host::GaugeInstance& gauge = host.place("switchbank", sw.name);
+  const std::vector<host::KeyEvent> once = {{sw.click.event, sw.click.value}};
 
   void SetUp() override { host.set_evaluator(&aircraft); }
 
   // Sets whatever the lever reads, then lets the gauge update.
   void show(double value) {
-    if (sw.source == Source::Expression) {
-      aircraft.set(kTailwheelLock, "bool", value);
+    if (sw.lever.kind == LeverKind::Expression) {
+      const std::optional<AircraftRead> read = aircraft_read(sw.lever.expression);
+      ASSERT_TRUE(read) << "cannot drive the lever's expression " << sw.lever.expression;
+      ASSERT_EQ(aircraft.set(read->name, read->unit, value), std::nullopt) << sw.lever.expression;
     } else {
-      host.tokens().set(sw.token, value);
+      host.tokens().set(sw.lever.token, value);
     }
     host.tick();
     host.clear_events();
@@ -124,12 +122,12 @@ TEST_P(ToggleSwitch, PlateAndLeverDeclared) {
   EXPECT_EQ(icon->icon_count, 2u);
   EXPECT_EQ(icon->scroll.x, 0);
   EXPECT_EQ(icon->scroll.y, 0);
-  EXPECT_EQ(icon->source.id, sw.token);
-  EXPECT_EQ(icon->update != nullptr, sw.source != Source::Token) << "only plain token levers leave it to the host";
+  EXPECT_EQ(icon->source.id, sw.lever.token);
+  EXPECT_EQ(icon->update != nullptr, sw.lever.kind != LeverKind::Token) << "only plain token levers leave it to the host";
 }
 
 TEST_P(ToggleSwitch, MouseListCarriesItsTooltipForm) {
-  const bool parent_help = sw.tip == Tip::ParentHelp;
+  const bool parent_help = sw.tip.kind == TipKind::ParentHelp;
   const std::vector<const MOUSERECT*>& mouse = gauge.gauge->mouse;
   ASSERT_EQ(mouse.size(), parent_help ? 4u : 5u);
 
@@ -137,7 +135,7 @@ TEST_P(ToggleSwitch, MouseListCarriesItsTooltipForm) {
   EXPECT_EQ(parent.kind, MOUSE_PARENT);
   EXPECT_EQ(parent.x | parent.y | parent.width | parent.height, 0);
   EXPECT_EQ(parent.cursor, -1);
-  EXPECT_EQ(parent.help_id, parent_help ? sw.help : 0u);
+  EXPECT_EQ(parent.help_id, parent_help ? sw.tip.help_id : 0u);
 
   const MOUSERECT& child = *mouse[parent_help ? 1 : 2];
   EXPECT_EQ(child.kind, MOUSE_CHILD);
@@ -158,20 +156,21 @@ TEST_P(ToggleSwitch, MouseListCarriesItsTooltipForm) {
   const MOUSERECT& tip = *mouse[1];
   EXPECT_EQ(tip.kind, MOUSE_TOOLTIP);
   EXPECT_EQ(tip.cursor, -1);
-  EXPECT_EQ(tip.help_id, sw.tip == Tip::Help ? sw.help : 0u);
-  EXPECT_EQ(tip.function.text != nullptr, sw.tip != Tip::Help);
-  EXPECT_EQ(tip.event_or_argument_count, sw.tip == Tip::Format ? 1u : 0u);
-  EXPECT_EQ(tip.arguments != nullptr, sw.tip == Tip::Format);
-  if (sw.tip == Tip::Format) {
+  const bool on_off = sw.tip.kind == TipKind::OnOff;
+  EXPECT_EQ(tip.help_id, sw.tip.kind == TipKind::Help ? sw.tip.help_id : 0u);
+  EXPECT_EQ(tip.function.text != nullptr, sw.tip.kind != TipKind::Help);
+  EXPECT_EQ(tip.event_or_argument_count, on_off ? 1u : 0u);
+  EXPECT_EQ(tip.arguments != nullptr, on_off);
+  if (sw.tip.kind == TipKind::Text) EXPECT_STREQ(tip.function.text, sw.tip.text);
+  if (on_off) {
     EXPECT_STREQ(tip.function.text, "%1!s!");
-    EXPECT_EQ(tip.arguments->source.id, sw.token);
+    EXPECT_EQ(tip.arguments->source.id, sw.lever.token);
     EXPECT_EQ(tip.arguments->number_callback, nullptr);
     EXPECT_NE(tip.arguments->string_callback, nullptr);
   }
 }
 
 TEST_P(ToggleSwitch, EveryClickSendsTheEventOnceWhateverTheLeverShows) {
-  const std::vector<host::KeyEvent> once = {{sw.event, 0}};
   for (double shown : {0.0, 1.0}) {
     SCOPED_TRACE(shown);
     show(shown);
@@ -185,7 +184,6 @@ TEST_P(ToggleSwitch, EveryClickSendsTheEventOnceWhateverTheLeverShows) {
 
 // Every pixel of the plate's edge is dead; the row and column inside it are live.
 TEST_P(ToggleSwitch, ClickBoxLeavesAOnePixelBorder) {
-  const std::vector<host::KeyEvent> once = {{sw.event, 0}};
   for (int x = 0; x < kWidth; ++x) {
     EXPECT_TRUE(click_events(x, 0).empty()) << x;
     EXPECT_TRUE(click_events(x, kHeight - 1).empty()) << x;
@@ -216,26 +214,30 @@ TEST_P(ToggleSwitch, LeverFollowsItsSource) {
     SCOPED_TRACE(c.value);
     show(c.value);
     EXPECT_EQ(lever().icon_index, c.icon);
-    if (sw.source != Source::Token) {
+    if (sw.lever.kind != LeverKind::Token) {
       EXPECT_EQ(lever().reading, c.value);
     }
   }
 }
 
-// What each form's tooltip says is the script's; here where it shows: over
-// the whole plate, in the switch's form.
+// Where it shows: over the whole plate, in the row's form, with the row's
+// help text or words.
 TEST_P(ToggleSwitch, TooltipShowsOverTheWholePlate) {
-  const host::Tooltip::Kind form =
-      sw.tip == Tip::Help || sw.tip == Tip::ParentHelp ? host::Tooltip::Kind::Help : host::Tooltip::Kind::Text;
+  const host::Tooltip::Kind form = sw.tip.kind == TipKind::Help || sw.tip.kind == TipKind::ParentHelp
+                                       ? host::Tooltip::Kind::Help
+                                       : host::Tooltip::Kind::Text;
   for (auto [x, y] : {std::pair{30, 45}, {0, 0}, {kWidth - 1, kHeight - 1}}) {
-    EXPECT_EQ(host.hover(gauge, x, y).kind, form) << x << "," << y;
+    const host::Tooltip tip = host.hover(gauge, x, y);
+    EXPECT_EQ(tip.kind, form) << x << "," << y;
+    if (form == host::Tooltip::Kind::Help) EXPECT_EQ(tip.help_id, sw.tip.help_id) << x << "," << y;
+    if (sw.tip.kind == TipKind::Text) EXPECT_EQ(tip.text, sw.tip.text) << x << "," << y;
   }
   EXPECT_EQ(host.hover(gauge, kWidth, 45).kind, host::Tooltip::Kind::None);
   EXPECT_EQ(host.hover(gauge, 30, kHeight).kind, host::Tooltip::Kind::None);
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySwitch, ToggleSwitch, ::testing::ValuesIn(kSwitches),
-                         [](const ::testing::TestParamInfo<Switch>& info) {
+INSTANTIATE_TEST_SUITE_P(EverySwitch, ToggleSwitch, ::testing::ValuesIn(switches()),
+                         [](const ::testing::TestParamInfo<Row>& info) {
                            std::string name = info.param.name;
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -249,9 +251,8 @@ TEST(SwitchBank, DeclaresTheButtonThenTheSwitchesInOrder) {
   host::PanelHost host{GAUGES_DIR};
   const host::LoadedModule& module = host.module("switchbank");
   const std::vector<host::GaugeView>& gauges = module.gauges();
-  ASSERT_EQ(gauges.size(), 1 + std::size(kSwitches));
-  EXPECT_EQ(gauges[0].name, "electrical panel");
-  for (size_t i = 0; i < std::size(kSwitches); ++i) EXPECT_EQ(gauges[i + 1].name, kSwitches[i].name) << i;
+  ASSERT_EQ(gauges.size(), std::size(switchbank::kRows));
+  for (size_t i = 0; i < gauges.size(); ++i) EXPECT_EQ(gauges[i].name, switchbank::kRows[i].name) << i;
   EXPECT_EQ(module.linkage()->gauges[gauges.size()], nullptr);
   for (const host::GaugeView& g : gauges) {
     EXPECT_EQ(g.header->header_version, 800u) << g.name;
@@ -271,49 +272,57 @@ TEST(SwitchBank, FrameRoutinesNameTheButtonsRoot) {
 }
 
 // An unknown variable writes no result: the lever keeps its last answer.
-TEST(SwitchBank, TailWheelLeverKeepsItsLastAnswerWhenTheLockIsUnknown) {
-  host::PanelHost host{GAUGES_DIR};
-  host::AircraftVariables aircraft;
-  host.set_evaluator(&aircraft);
-  host::GaugeInstance& tail = host.place("switchbank", "tail wheel lock");
-  aircraft.set(kTailwheelLock, "bool", 1);
-  host.tick();
-  EXPECT_EQ(tail.elements[1].icon_index, 1);
-  aircraft.forget(kTailwheelLock);
-  host.tick();
-  EXPECT_EQ(tail.elements[1].reading, 1.0);
-  aircraft.set(kTailwheelLock, "bool", 0);
-  host.tick();
-  EXPECT_EQ(tail.elements[1].icon_index, 0);
+TEST(SwitchBank, ExpressionLeversKeepTheirLastAnswerWhenTheVariableIsUnknown) {
+  for (const Row& row : switchbank::kRows) {
+    if (row.lever.kind != LeverKind::Expression) continue;
+    SCOPED_TRACE(row.name);
+    const std::optional<AircraftRead> read = aircraft_read(row.lever.expression);
+    ASSERT_TRUE(read) << "cannot drive the lever's expression " << row.lever.expression;
+    host::PanelHost host{GAUGES_DIR};
+    host::AircraftVariables aircraft;
+    host.set_evaluator(&aircraft);
+    host::GaugeInstance& gauge = host.place("switchbank", row.name);
+    aircraft.set(read->name, read->unit, 1);
+    host.tick();
+    EXPECT_EQ(gauge.elements[1].icon_index, 1);
+    aircraft.forget(read->name);
+    host.tick();
+    EXPECT_EQ(gauge.elements[1].reading, 1.0);
+    aircraft.set(read->name, read->unit, 0);
+    host.tick();
+    EXPECT_EQ(gauge.elements[1].icon_index, 0);
+  }
 }
 
 // The script shows the two texts at 0 and 1; here the values between and beyond.
-TEST(SwitchBank, LandingLightsExtendTooltipSplitsAboveOneHalf) {
+TEST(SwitchBank, OnOffTooltipsSplitAboveOneHalf) {
   struct Case {
     double token;
-    const char* text;
+    bool on;
   };
-  const Case cases[] = {
-      {0.5, "Landing Lights Retracted"}, {0.5000001, "Landing Lights Extended"}, {kNaN, "Landing Lights Retracted"},
-      {-kInf, "Landing Lights Retracted"}, {kInf, "Landing Lights Extended"}, {-1, "Landing Lights Retracted"},
-  };
-  host::PanelHost host{GAUGES_DIR};
-  host::GaugeInstance& extend = host.place("switchbank", "landing lights extend");
-  for (const Case& c : cases) {
-    host.tokens().set(903, c.token);  // the tooltip reads its own copy, fresh at the hover
-    EXPECT_EQ(host.hover(extend, 30, 45).text, c.text) << c.token;
+  const Case cases[] = {{0.5, false}, {0.5000001, true}, {kNaN, false}, {-kInf, false}, {kInf, true}, {-1, false}};
+  for (const Row& row : switchbank::kRows) {
+    if (row.tip.kind != TipKind::OnOff) continue;
+    SCOPED_TRACE(row.name);
+    host::PanelHost host{GAUGES_DIR};
+    host::GaugeInstance& gauge = host.place("switchbank", row.name);
+    for (const Case& c : cases) {
+      host.tokens().set(row.lever.token, c.token);  // the tooltip reads its own copy, fresh at the hover
+      EXPECT_EQ(host.hover(gauge, 30, 45).text, c.on ? row.tip.text : row.tip.off_text) << c.token;
+    }
   }
 }
 
 // ---- the electrical panel button ---------------------------------------------------
 
 TEST(ElectricalPanelButton, OneImageWhoseClickSendsThePanelWindow) {
+  const Row& row = button_row();
   host::PanelHost host{GAUGES_DIR};
-  host::GaugeInstance& button = host.place("switchbank", "electrical panel");
+  host::GaugeInstance& button = host.place("switchbank", row.name);
   ASSERT_EQ(button.elements.size(), 1u);
   const ELEMENT_HEADER* image = button.elements[0].view.header;
   EXPECT_EQ(image->kind, ELEMENT_KIND_STATIC_IMAGE);
-  EXPECT_EQ(image->bitmap, 0x0120u);
+  EXPECT_EQ(image->bitmap, row.plate);
   EXPECT_EQ(image->children, nullptr);
   EXPECT_EQ(button.width, 19);
   EXPECT_EQ(button.height, 19);
@@ -332,7 +341,7 @@ TEST(ElectricalPanelButton, OneImageWhoseClickSendsThePanelWindow) {
   EXPECT_EQ(mouse[3]->kind, MOUSE_END_OF_PARENT);
   EXPECT_EQ(mouse[4]->kind, MOUSE_END_OF_LIST);
 
-  const std::vector<host::KeyEvent> once = {{66506, 40}};
+  const std::vector<host::KeyEvent> once = {{row.click.event, row.click.value}};
   struct Click {
     int x, y;
     bool sends;
@@ -345,7 +354,7 @@ TEST(ElectricalPanelButton, OneImageWhoseClickSendsThePanelWindow) {
     EXPECT_EQ(host.events(), c.sends ? once : std::vector<host::KeyEvent>{}) << c.x << "," << c.y;
   }
   for (auto [x, y] : {std::pair{9, 9}, {0, 0}}) {
-    EXPECT_EQ(host.hover(button, x, y).kind, host::Tooltip::Kind::Text) << x << "," << y;  // its words: the script's
+    EXPECT_EQ(host.hover(button, x, y).text, row.tip.text) << x << "," << y;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -17,7 +18,8 @@ namespace {
 constexpr int kBadCall = 2;
 
 void print_usage(std::ostream& out) {
-    out << "usage: artgen MODULE OUTDIR        draw every bitmap of MODULE into OUTDIR\n"
+    out << "usage: artgen MODULE OUTDIR        draw every bitmap of MODULE into OUTDIR, with\n"
+           "                                   bitmaps.rc, their lines for the resource script\n"
            "       artgen --list MODULE        print the file names it would write\n"
            "       artgen --png MODULE OUTDIR  draw, with PNG previews beside the bitmaps\n"
            "       artgen --panel-background PANEL.cfg WINDOW OUT.bmp WIDTH HEIGHT\n"
@@ -53,6 +55,18 @@ bool make_folder(const std::filesystem::path& folder, std::ostream& err) {
     return true;
 }
 
+// The resource lines of the bitmaps drawn, for a resource script to #include:
+// a module whose bitmaps follow from a table lists them nowhere by hand.
+std::vector<std::uint8_t> resource_lines(const ModuleArt& module) {
+    std::string text = "// The bitmaps of " + std::string(module.name) + ", written by artgen with them.\n";
+    for (const BitmapSpec& spec : module.bitmaps) {
+        char id[8];
+        std::snprintf(id, sizeof id, "0x%04x", static_cast<unsigned>(spec.id));
+        text += std::string(id) + " BITMAP \"" + bitmap_file_name(spec.id) + "\"\n";
+    }
+    return {text.begin(), text.end()};
+}
+
 int draw_module(const std::string& name, const std::filesystem::path& folder, bool previews, std::ostream& err) {
     const ModuleArt* module = module_or_complain(name, err);
     if (!module) return kBadCall;
@@ -63,7 +77,7 @@ int draw_module(const std::string& name, const std::filesystem::path& folder, bo
         if (!write_file(path, encode_bmp(image), err)) return kBadCall;
         if (previews) write_png_preview(image, std::filesystem::path(path).replace_extension(".png").string());
     }
-    return 0;
+    return write_file(folder / kResourceLines, resource_lines(*module), err) ? 0 : kBadCall;
 }
 
 std::optional<int> whole_number(const std::string& text, int low, int high) {

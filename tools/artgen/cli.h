@@ -1,6 +1,7 @@
 // The artgen command line, callable from tests.
 //
-//   artgen MODULE OUTDIR        write every bitmap of MODULE into OUTDIR as XXXX.bmp
+//   artgen MODULE OUTDIR        write every bitmap of MODULE into OUTDIR as XXXX.bmp,
+//                               and bitmaps.rc, a resource line for each
 //   artgen --list MODULE        print the file names that would be written
 //   artgen --png MODULE OUTDIR  also write XXXX.png previews beside the bitmaps
 //   artgen --panel-background PANEL.cfg WINDOW OUT.bmp WIDTH HEIGHT
@@ -16,6 +17,9 @@
 #include <string>
 
 namespace artgen {
+
+// What a resource script #includes to carry every bitmap artgen drew for it.
+inline constexpr const char* kResourceLines = "bitmaps.rc";
 
 int run_cli(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 

@@ -1,15 +1,18 @@
-// The switch bank: one lever pair for every switch, a lettered plate per switch, and the
-// button that opens the electrical panel.
+// The switch bank: one lever pair for every switch, a lettered plate per switch row,
+// and the button that opens the electrical panel.
+#include <algorithm>
 #include <string_view>
 
 #include "modules.h"
 #include "paint.h"
+#include "switchbank/switches.h"
 #include "toggle.h"
 
 namespace artgen {
 namespace {
 
-constexpr int kPlateWidth = 60, kPlateHeight = 90;
+using switchbank::kPlateHeight;
+using switchbank::kPlateWidth;
 // The lever bitmap sits at (20,33); its pivot, at (9,28) in it, is the socket's centre.
 constexpr double kLeverPivotX = 9, kLeverPivotY = 28;
 constexpr double kSocketX = 20 + kLeverPivotX, kSocketY = 33 + kLeverPivotY;
@@ -56,35 +59,19 @@ void draw_electrical_panel_button(cairo_t* cr) {
 
 }  // namespace
 
+// The plates in id order, as the resource script always listed them.
 std::vector<BitmapSpec> switchbank_bitmaps() {
-    return {{0x0100, 18, 56, 8, bank_lever(false)},
-            {0x0101, 17, 56, 8, bank_lever(true)},
-            {0x0120, 19, 19, 8, {.draw = draw_electrical_panel_button, .matte = {204, 204, 206}, .keep = {}}},
-            plate(0x0200, "ALT. 1"),
-            plate(0x0220, "ALT. 2"),
-            plate(0x0240, "AVIONICS"),
-            plate(0x0260, "CARB / HEAT"),
-            plate(0x0280, "TAIL / WHEEL"),
-            plate(0x02a0, "MASTER / BATTERY"),
-            plate(0x02c0, "LANDING / LIGHTS"),
-            plate(0x02e0, "NAV / LIGHTS"),
-            plate(0x0300, "PANEL / LIGHTS"),
-            plate(0x0320, "PITOT / HEAT"),
-            plate(0x0340, "STRUC / DE-ICE"),
-            plate(0x0360, "PROP / DE-ICE"),
-            plate(0x0380, "R FUEL / CUTOFF"),
-            plate(0x03a0, "L FUEL / CUTOFF"),
-            plate(0x03c0, "L FUEL / PUMP"),
-            plate(0x03e0, "R FUEL / PUMP"),
-            plate(0x0420, "BCN / LIGHTS"),
-            plate(0x0440, "RECOG / LIGHTS"),
-            plate(0x0460, "STROBE / LIGHTS"),
-            plate(0x0480, "STANDBY / VACUUM"),
-            plate(0x04a0, "TAXI / LIGHTS"),
-            plate(0x04c0, "WING / LIGHTS"),
-            plate(0x04e0, "L LIGHT / EXTEND"),
-            plate(0x0500, "GEN 1"),
-            plate(0x0520, "GEN 2")};
+    std::vector<BitmapSpec> bitmaps{
+        {switchbank::kLeverDownBitmap, 18, 56, 8, bank_lever(false)},
+        {switchbank::kLeverUpBitmap, 17, 56, 8, bank_lever(true)},
+        {switchbank::kButtonBitmap, 19, 19, 8,
+         {.draw = draw_electrical_panel_button, .matte = {204, 204, 206}, .keep = {}}}};
+    const std::size_t first_plate = bitmaps.size();
+    for (const switchbank::Row& row : switchbank::kRows)
+        if (row.lettering) bitmaps.push_back(plate(row.plate, row.lettering));
+    std::sort(bitmaps.begin() + static_cast<std::ptrdiff_t>(first_plate), bitmaps.end(),
+              [](const BitmapSpec& a, const BitmapSpec& b) { return a.id < b.id; });
+    return bitmaps;
 }
 
 }  // namespace artgen

@@ -1,6 +1,7 @@
 // Every module writes exactly the bitmaps its resource script names, in the right format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
@@ -9,6 +10,7 @@
 #include "bmp_writer.h"
 #include "modules.h"
 #include "rendered.h"
+#include "switchbank/switches.h"
 
 namespace artgen::test {
 namespace {
@@ -26,9 +28,11 @@ std::map<std::string, std::vector<Expected>> expected_tables() {
     for (std::uint16_t id = 0x1600; id <= 0x16e0; id += 0x10) tank.push_back({id, 115, 40, 4});
     tank.push_back({0x16f0, 302, 302, 8});
 
+    // The levers and the button, then a plate for each lettered row, in id order.
     std::vector<Expected> switches{{0x0100, 18, 56, 8}, {0x0101, 17, 56, 8}, {0x0120, 19, 19, 8}};
-    for (std::uint16_t id = 0x0200; id <= 0x0520; id += 0x20)
-        if (id != 0x0400) switches.push_back({id, 60, 90, 8});
+    for (const switchbank::Row& row : switchbank::kRows)
+        if (row.lettering) switches.push_back({row.plate, 60, 90, 8});
+    std::sort(switches.begin() + 3, switches.end(), [](const Expected& a, const Expected& b) { return a.id < b.id; });
 
     return {{"tankgauges", tank},
             {"lubepress", dual},

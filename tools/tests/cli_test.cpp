@@ -48,7 +48,14 @@ TEST_F(Cli, WritesTheListedFilesWithTheDrawnBytes) {
     std::vector<std::string> written;
     for (const auto& entry : fs::directory_iterator(out)) written.push_back(entry.path().filename().string());
     std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"0100.bmp", "0200.bmp"}));
+    EXPECT_EQ(written, (std::vector<std::string>{"0100.bmp", "0200.bmp", "bitmaps.rc"}));
+
+    // The resource lines name the same files under their ids, one line each.
+    std::ifstream lines_file(out / "bitmaps.rc");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(lines_file, line);)
+        if (!line.starts_with("//")) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"0x0100 BITMAP \"0100.bmp\"", "0x0200 BITMAP \"0200.bmp\""}));
 
     std::ifstream file(out / "0200.bmp", std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};

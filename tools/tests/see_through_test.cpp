@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rendered.h"
+#include "switchbank/switches.h"
 
 namespace artgen::test {
 namespace {
@@ -116,10 +117,9 @@ TEST(Lever, PointsUpForOnAndDownForOff) {
 }
 
 TEST(StartControls, PlatesSwitchesAndButtonsAreOpaque) {
-    std::vector<BitmapRef> opaque{{"ignitionkeys", 0x0100}, {"crankpanel", 0x0300}, {"crankpanel", 0x0301},
-                                  {"switchbank", 0x0120}};
-    for (std::uint16_t id = 0x0200; id <= 0x0520; id += 0x20)
-        if (id != 0x0400) opaque.push_back({"switchbank", id});
+    // Every switch row's picture: the plates and the electrical panel button.
+    std::vector<BitmapRef> opaque{{"ignitionkeys", 0x0100}, {"crankpanel", 0x0300}, {"crankpanel", 0x0301}};
+    for (const switchbank::Row& row : switchbank::kRows) opaque.push_back({"switchbank", row.plate});
     for (const BitmapRef ref : opaque) EXPECT_EQ(count_see_through(rendered_bitmap(ref.module, ref.id)), 0) << name_of(ref);
 }
 
@@ -136,8 +136,9 @@ TEST(StartControls, StarterPanelHasThreeSeeThroughPixelsInEachCorner) {
 }
 
 TEST(SwitchPlate, IsDarkGreyWithWhiteLetteringAtTheTop) {
-    for (std::uint16_t id = 0x0200; id <= 0x0520; id += 0x20) {
-        if (id == 0x0400) continue;
+    for (const switchbank::Row& row : switchbank::kRows) {
+        if (!row.lettering) continue;
+        const std::uint16_t id = row.plate;
         const BmpFile& plate = rendered_bitmap("switchbank", id);
         EXPECT_EQ(plate.colour_at(1, 1), (Rgb{52, 52, 52})) << id;
         EXPECT_EQ(plate.colour_at(58, 88), (Rgb{52, 52, 52})) << id;
