@@ -161,7 +161,9 @@ TEST_P(ToggleSwitch, MouseListCarriesItsTooltipForm) {
   EXPECT_EQ(tip.function.text != nullptr, sw.tip.kind != TipKind::Help);
   EXPECT_EQ(tip.event_or_argument_count, on_off ? 1u : 0u);
   EXPECT_EQ(tip.arguments != nullptr, on_off);
-  if (sw.tip.kind == TipKind::Text) EXPECT_STREQ(tip.function.text, sw.tip.text);
+  if (sw.tip.kind == TipKind::Text) {
+    EXPECT_STREQ(tip.function.text, sw.tip.text);
+  }
   if (on_off) {
     EXPECT_STREQ(tip.function.text, "%1!s!");
     EXPECT_EQ(tip.arguments->source.id, sw.lever.token);
@@ -229,8 +231,12 @@ TEST_P(ToggleSwitch, TooltipShowsOverTheWholePlate) {
   for (auto [x, y] : {std::pair{30, 45}, {0, 0}, {kWidth - 1, kHeight - 1}}) {
     const host::Tooltip tip = host.hover(gauge, x, y);
     EXPECT_EQ(tip.kind, form) << x << "," << y;
-    if (form == host::Tooltip::Kind::Help) EXPECT_EQ(tip.help_id, sw.tip.help_id) << x << "," << y;
-    if (sw.tip.kind == TipKind::Text) EXPECT_EQ(tip.text, sw.tip.text) << x << "," << y;
+    if (form == host::Tooltip::Kind::Help) {
+      EXPECT_EQ(tip.help_id, sw.tip.help_id) << x << "," << y;
+    }
+    if (sw.tip.kind == TipKind::Text) {
+      EXPECT_EQ(tip.text, sw.tip.text) << x << "," << y;
+    }
   }
   EXPECT_EQ(host.hover(gauge, kWidth, 45).kind, host::Tooltip::Kind::None);
   EXPECT_EQ(host.hover(gauge, 30, kHeight).kind, host::Tooltip::Kind::None);
