@@ -4,7 +4,9 @@
 #
 #   ```panel              a whole panel script: run with `panelhost run`, must pass
 #   ```panel from=PATH    lines quoted from the file PATH (from the source root):
-#   ```ini from=PATH      each must be a line of it (comments and spacing aside)
+#   ```ini from=PATH      they must be a run of its lines (its comments, blank
+#   ```cpp from=PATH      lines and spacing aside)
+#   ```cpp sketch         C++ that is not copied from a file: not checked
 #   ```sh                 each `panelhost ...` line (also `$ panelhost ...`, or
 #                         build/native/bin/panelhost) runs and must exit 0, or N
 #                         when its comment says `exit N`; other commands are
@@ -78,21 +80,34 @@ normalised() { sed -E 's/(^|[[:space:]])#.*$//; s/[[:space:]]+/ /g; s/^ //; s/ $
 
 # ---- the kinds of block --------------------------------------------------------
 
-check_quoted() {  # WHERE PATH: every line of the block is a line of PATH
+check_quoted() {  # WHERE PATH: the block's lines are a run of PATH's lines
   local where=$1 path=$2
   if [ ! -f "$source_dir/$path" ]; then
     fail "$where" "quotes $path, which is not there"
     return
   fi
-  normalised <"$source_dir/$path" >"$work/quoted-from"
-  local i line
-  for i in "${!body[@]}"; do
-    line=$(normalised <<<"${body[$i]}")
-    [ -n "$line" ] || continue
-    checked=$((checked + 1))
-    grep -qxF -- "$line" "$work/quoted-from" ||
-      fail "$file:${numbers[$i]}" "not a line of $path: ${body[$i]}"
-  done
+  # Compared without comments, blank lines and spacing, so an excerpt may
+  # leave a file's comments out.
+  normalised <"$source_dir/$path" | grep -v '^$' >"$work/file-lines"
+  printf '%s\n' "${body[@]}" | normalised | grep -v '^$' >"$work/quoted-lines"
+  checked=$((checked + $(wc -l <"$work/quoted-lines")))
+  local missing
+  missing=$(awk 'NR == FNR { file[++n] = $0; next }
+    { quoted[++m] = $0 }
+    END {
+      for (i = 1; i + m - 1 <= n; ++i) {
+        for (j = 1; j <= m && file[i + j - 1] == quoted[j]; ++j) {}
+        if (j > m) exit 0
+      }
+      for (j = 1; j <= m; ++j) {
+        found = 0
+        for (i = 1; i <= n; ++i) if (file[i] == quoted[j]) { found = 1; break }
+        if (!found) { print "not a line of it: " quoted[j]; exit 1 }
+      }
+      print "its lines are there, but not together in this order"
+      exit 1
+    }' "$work/file-lines" "$work/quoted-lines")
+  [ -z "$missing" ] || fail "$where" "does not match $path: $missing"
 }
 
 run_script() {  # WHERE: the block is a panel script
@@ -202,6 +217,12 @@ block() {  # the block just read: info, body, numbers
       if [[ $rest == from=* ]]; then check_quoted "$where" "${rest#from=}"; else run_script "$where" "$start"; fi ;;
     ini)
       [[ $rest == from=* ]] && check_quoted "$where" "${rest#from=}" ;;
+    cpp)
+      case "$rest" in
+        from=*) check_quoted "$where" "${rest#from=}" ;;
+        sketch) ;;
+        *) fail "$where" "C++ that says neither where it is from (\`\`\`cpp from=PATH) nor that it is a sketch (\`\`\`cpp sketch)" ;;
+      esac ;;
     sh)
       commands
       case "$rest" in
@@ -216,7 +237,7 @@ block() {  # the block just read: info, body, numbers
         *) fail "$where" "unknown sh block kind '$rest' (usage, not-run: WHY)" ;;
       esac ;;
     text | yaml) ;;
-    *) fail "$where" "unknown block kind '$kind' (panel, sh, ini, text, yaml)" ;;
+    *) fail "$where" "unknown block kind '$kind' (panel, sh, cpp, ini, text, yaml)" ;;
   esac
 }
 
