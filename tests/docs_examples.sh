@@ -191,7 +191,7 @@ check_usage() {  # each verb and option named is in that verb's --help
   local i text verb option
   for i in "${!cmd_texts[@]}"; do
     # Any panelhost: build/asan/bin/panelhost, under qemu-i386, ...
-    [[ ${cmd_texts[$i]} =~ (^|[[:space:]/])panelhost[[:space:]]+([a-z]+)(.*)$ ]] || continue
+    [[ ${cmd_texts[$i]} =~ (^[[:space:]]*panelhost|[^[:space:]]*/bin/panelhost)[[:space:]]+([a-z]+)(.*)$ ]] || continue
     verb=${BASH_REMATCH[2]} text=${BASH_REMATCH[3]}
     checked=$((checked + 1))
     if ! timeout 60 panelhost "$verb" --help >"$work/help" 2>&1; then
