@@ -1,5 +1,6 @@
 // "engine1" to "engine4": manifold pressure of each engine on a 0-60 inHg ring
 // gauge, held at the top of the scale only.
+#include "manifold_pressure_scale.h"
 #include "ring_gauge.h"
 
 namespace boostgauge {
@@ -8,13 +9,10 @@ namespace {
 constexpr double kPsfPerInchOfMercury = 70.7262;  // the token is in pounds per square foot
 
 struct ManifoldPressure {
-  static inline constinit NONLINEARITY scale[] = {
-      {{79, 273}, 0, 0},  {{11, 175}, 10, 0}, {{41, 59}, 20, 0},   {{151, 7}, 30, 0},
-      {{259, 59}, 40, 0}, {{288, 175}, 50, 0}, {{221, 273}, 60, 0},
-  };
+  static inline constinit auto calibration = frame::calibration_table(scale::kPoints);
   static constexpr frame::RingDial dial = {
       .face_bitmap = 0x0100, .bezel_bitmap = 0x0300, .needle_bitmap = 0x0200, .needle_pivot = {52, 10},
-      .scale = scale};
+      .scale = calibration};
 
   // A gauge's slot is its engine number modulo 4, so engine 4 keeps slot 0.
   static constexpr frame::RingEngine engines[] = {
@@ -30,7 +28,7 @@ struct ManifoldPressure {
   // No lower bound: a negative or NaN pressure reaches the needle as it comes.
   static double reading(double psf) {
     const double inches = psf / kPsfPerInchOfMercury;
-    return inches > 60.0 ? 60.0 : inches;
+    return inches > scale::kScale.high() ? scale::kScale.high() : inches;
   }
 };
 

@@ -1,20 +1,17 @@
 // "engine1" to "engine4": fuel flow of each engine on a 0-160 gph ring gauge.
 // The token is already in gallons per hour; it is held at the top of the scale only.
+#include "fuel_flow_scale.h"
 #include "ring_gauge.h"
 
 namespace burnrate {
 namespace {
 
 struct FuelFlow {
-  static inline constinit NONLINEARITY scale[] = {
-      {{101, 285}, 0, 0},
-      {{151, 7}, 80, 0},
-      {{198, 285}, 160, 0},
-  };
+  static inline constinit auto calibration = frame::calibration_table(scale::kPoints);
   // The manifold pressure needle picture, but pivoted one pixel lower.
   static constexpr frame::RingDial dial = {
       .face_bitmap = 0x0100, .bezel_bitmap = 0x0300, .needle_bitmap = 0x0200, .needle_pivot = {52, 11},
-      .scale = scale};
+      .scale = calibration};
 
   // A gauge's slot is its engine number modulo 4, so engine 4 keeps slot 0.
   static constexpr frame::RingEngine engines[] = {
@@ -28,7 +25,9 @@ struct FuelFlow {
   static inline constinit int32_t lighting_slots[4] = {};
 
   // No lower bound: a negative or NaN flow reaches the needle as it comes.
-  static double reading(double gallons_per_hour) { return gallons_per_hour > 160.0 ? 160.0 : gallons_per_hour; }
+  static double reading(double gallons_per_hour) {
+    return gallons_per_hour > scale::kScale.high() ? scale::kScale.high() : gallons_per_hour;
+  }
 };
 
 template <size_t Row>

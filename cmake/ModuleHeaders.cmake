@@ -1,11 +1,11 @@
-# module_headers: "MODULE/name.h" for the tables a module folder shares with
-# the artwork generator, the host and the tests (switchbank/switches.h). The
-# include path holds links to the module folders and nothing else, so the
-# source tree's other folders stay out of reach.
-set(module_header_links ${CMAKE_BINARY_DIR}/module_headers)
-file(MAKE_DIRECTORY ${module_header_links})
+# MODULE_HEADERS_DIR: a folder holding a link to each module's folder and
+# nothing else. The artwork tool and the host include a module's own headers
+# (its dial scale, its notes for the guide) as "MODULE/NAME.h" from there,
+# without the whole source tree on their include path.
+set(MODULE_HEADERS_DIR ${CMAKE_BINARY_DIR}/module_headers)
+file(MAKE_DIRECTORY ${MODULE_HEADERS_DIR})
 foreach(module IN LISTS GAUGE_MODULES)
-  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${module} ${module_header_links}/${module} SYMBOLIC)
+  if(NOT EXISTS ${MODULE_HEADERS_DIR}/${module})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${module} ${MODULE_HEADERS_DIR}/${module} SYMBOLIC)
+  endif()
 endforeach()
-add_library(module_headers INTERFACE)
-target_include_directories(module_headers INTERFACE ${module_header_links})

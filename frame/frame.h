@@ -3,10 +3,12 @@
 // let a module declare its gauges as tables.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
 
+#include "dial_scale.h"
 #include "gauge_records.h"
 
 extern "C" {
@@ -99,7 +101,18 @@ struct Scale {
   uint32_t count;
   template <size_t N>
   constexpr Scale(NONLINEARITY (&table)[N]) : points(table), count(static_cast<uint32_t>(N)) {}
+  template <size_t N>
+  constexpr Scale(std::array<NONLINEARITY, N>& table) : points(table.data()), count(static_cast<uint32_t>(N)) {}
 };
+
+// A needle's calibration records, made from a dial scale's points; the host
+// keeps its own field of each, so they go into writable module data.
+template <size_t N>
+constexpr std::array<NONLINEARITY, N> calibration_table(const dial_scale::Point (&points)[N]) {
+  std::array<NONLINEARITY, N> table{};
+  for (size_t i = 0; i < N; ++i) table[i] = {{points[i].x, points[i].y}, points[i].reading, 0};
+  return table;
+}
 
 struct StaticImage {
   GAUGEHDR* gauge;

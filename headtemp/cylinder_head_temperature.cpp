@@ -4,6 +4,7 @@
 // 500 the readings run only from -17.8 to 260 degC.
 #include <algorithm>
 
+#include "cylinder_head_scale.h"
 #include "dual_gauge.h"
 
 namespace headtemp {
@@ -15,20 +16,17 @@ constinit int32_t lighting_registered;
 constinit int32_t lighting_slot;
 
 double celsius_reading(const ELEMENT_HEADER* needle) {
-  const double fahrenheit = std::clamp(frame::token_value(needle), 0.0, 500.0);
+  const double fahrenheit = std::clamp(frame::token_value(needle), scale::kScale.low(), scale::kScale.high());
   return (fahrenheit - 32.0) * kCelsiusPerFahrenheit;
 }
 
 struct CylinderHeadTemperature {
-  static inline constinit NONLINEARITY scale[] = {
-      {{79, 274}, 0, 0},   {{8, 151}, 100, 0},   {{79, 26}, 200, 0},
-      {{221, 26}, 300, 0}, {{292, 151}, 400, 0}, {{221, 274}, 500, 0},
-  };
+  static inline constinit auto calibration = frame::calibration_table(scale::kPoints);
   // The right half starts at x = 150: the halves meet without a gap.
   static constexpr frame::DualDial dial = {
       .gauge_name = "dual_cht", .left_token = 146, .right_token = 181,
       .left_help = 0x30d1, .right_help = 0x30d2,  // engine 1, engine 2 cylinder head temperature
-      .right_half_x = 150, .scale = scale};
+      .right_half_x = 150, .scale = calibration};
 
   static double GAUGE_CALL needle_l(ELEMENT_HEADER* needle) { return celsius_reading(needle); }
   static double GAUGE_CALL needle_r(ELEMENT_HEADER* needle) {

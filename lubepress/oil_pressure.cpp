@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "dual_gauge.h"
+#include "oil_pressure_scale.h"
 
 namespace lubepress {
 namespace {
@@ -14,19 +15,15 @@ constinit int32_t lighting_registered;
 constinit int32_t lighting_slot;
 
 double psi_reading(const ELEMENT_HEADER* needle) {
-  return std::clamp(frame::token_value(needle) / kPsfPerPsi, 0.0, 160.0);
+  return std::clamp(frame::token_value(needle) / kPsfPerPsi, scale::kScale.low(), scale::kScale.high());
 }
 
 struct OilPressure {
-  static inline constinit NONLINEARITY scale[] = {
-      {{101, 285}, 0, 0},
-      {{151, 7}, 80, 0},
-      {{198, 285}, 160, 0},
-  };
+  static inline constinit auto calibration = frame::calibration_table(scale::kPoints);
   static constexpr frame::DualDial dial = {
       .gauge_name = "oil_pressure", .left_token = 418, .right_token = 457,
       .left_help = 0x3101, .right_help = 0x3102,  // engine 1, engine 2 oil pressure
-      .right_half_x = 151, .scale = scale};
+      .right_half_x = 151, .scale = calibration};
 
   static double GAUGE_CALL needle_l(ELEMENT_HEADER* needle) {
     frame::register_lighting_once(lighting_registered);

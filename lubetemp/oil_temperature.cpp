@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "dual_gauge.h"
+#include "oil_temperature_scale.h"
 
 namespace lubetemp {
 namespace {
@@ -16,18 +17,15 @@ constinit int32_t lighting_slot;
 
 double celsius_reading(const ELEMENT_HEADER* needle) {
   const double celsius = (frame::token_value(needle) - kRankineAtZeroFahrenheit - 32.0) * kCelsiusPerFahrenheit;
-  return std::clamp(celsius, 0.0, 250.0);
+  return std::clamp(celsius, scale::kScale.low(), scale::kScale.high());
 }
 
 struct OilTemperature {
-  static inline constinit NONLINEARITY scale[] = {
-      {{79, 273}, 0, 0},   {{9, 151}, 50, 0},   {{79, 27}, 100, 0},
-      {{222, 27}, 150, 0}, {{293, 151}, 200, 0}, {{222, 273}, 250, 0},
-  };
+  static inline constinit auto calibration = frame::calibration_table(scale::kPoints);
   static constexpr frame::DualDial dial = {
       .gauge_name = "oil_temperature", .left_token = 416, .right_token = 455,
       .left_help = 0x30f1, .right_help = 0x30f2,  // engine 1, engine 2 oil temperature
-      .right_half_x = 151, .scale = scale};
+      .right_half_x = 151, .scale = calibration};
 
   static double GAUGE_CALL needle_l(ELEMENT_HEADER* needle) { return celsius_reading(needle); }
   static double GAUGE_CALL needle_r(ELEMENT_HEADER* needle) {

@@ -113,15 +113,6 @@ inline constexpr Row kRows[] = {
     {"wing lights", 0x04c0, "WING / LIGHTS", token(621), {66378}, help(0x3300), "wing lights"},
 };
 
-// The paragraph about the whole module in the author's guide.
-inline constexpr std::string_view kModuleGuide =
-    "Toggle switches, one plate per system, each 20 units wide by default so that a\n"
-    "row of them lines up. The lever shows the simulator's state (up is on); a left\n"
-    "click anywhere on the plate sends the event that flips the system, and the lever\n"
-    "moves when the simulator reports it. Tooltips name the system (mostly the\n"
-    "simulator's own help texts). Never lit.\n"
-    "Depths: 0 plate, 1 lever (an icon: 0 down, 1 up).";
-
 // ---- what a row must be, checked where the rows are compiled -------------------------
 
 constexpr bool is_set(const char* s) { return s && *s; }

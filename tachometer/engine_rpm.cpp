@@ -1,19 +1,17 @@
 // Engine RPM on one 0-3000 dial: a ring gauge per engine, "engine1" to
 // "engine4", and "dual_1&2" with needles L and R for engines 1 and 2.
 #include "ring_gauge.h"
+#include "rpm_scale.h"
 
 namespace tachometer {
 namespace {
 
 struct Rpm {
-  static inline constinit NONLINEARITY scale[] = {
-      {{45, 212}, 0, 0},    {{29, 130}, 500, 0},  {{70, 56}, 1000, 0},   {{151, 26}, 1500, 0},
-      {{230, 56}, 2000, 0}, {{271, 130}, 2500, 0}, {{257, 212}, 3000, 0},
-  };
+  static inline constinit auto calibration = frame::calibration_table(scale::kPoints);
   // This module's artwork numbers the bezel before the needle.
   static constexpr frame::RingDial dial = {
       .face_bitmap = 0x0100, .bezel_bitmap = 0x0200, .needle_bitmap = 0x0300, .needle_pivot = {52, 10},
-      .scale = scale};
+      .scale = calibration};
 
   // The engine gauges keep their engine number as slot; slot 0 is the dual gauge's.
   static constexpr frame::RingEngine engines[] = {
@@ -28,8 +26,8 @@ struct Rpm {
 
   // Held within the dial; NaN fails both tests and passes as it comes.
   static double reading(double rpm) {
-    if (rpm > 3000.0) rpm = 3000.0;
-    if (rpm < 0.0) rpm = 0.0;
+    if (rpm > scale::kScale.high()) rpm = scale::kScale.high();
+    if (rpm < scale::kScale.low()) rpm = scale::kScale.low();
     return rpm;
   }
 };
@@ -62,11 +60,11 @@ constinit ELEMENT_STATIC_IMAGE dual_bezel = frame::static_image({
     .gauge = &dual, .bitmap = Rpm::dial.bezel_bitmap, .child = frame::child_list<&dual_needle_l>});
 constinit ELEMENT_NEEDLE dual_needle_l = frame::needle({
     .gauge = &dual, .bitmap = 0x0400, .position = {151, 151}, .pivot = {59, 14},
-    .token = 390, .scale = Rpm::scale, .max_degrees_per_tick = 5, .update = dual_needle_l_callback,
+    .token = 390, .scale = Rpm::calibration, .max_degrees_per_tick = 5, .update = dual_needle_l_callback,
     .child = frame::child_list<&dual_needle_r>});
 constinit ELEMENT_NEEDLE dual_needle_r = frame::needle({
     .gauge = &dual, .bitmap = 0x0500, .position = {151, 151}, .pivot = {59, 14},
-    .token = 429, .scale = Rpm::scale, .max_degrees_per_tick = 5, .update = dual_needle_r_callback});
+    .token = 429, .scale = Rpm::calibration, .max_degrees_per_tick = 5, .update = dual_needle_r_callback});
 
 // Tooltips over the upper quarters only; the click area covers the whole face.
 constinit MOUSERECT dual_mouse[] = {

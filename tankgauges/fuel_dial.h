@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "fuel_scale.h"
 #include "lighting.h"
 
 namespace tankgauges {
@@ -28,9 +29,7 @@ inline void evaluate(const char* expression, double& store) {
 }
 
 // E at the lower left, 1/2 straight up, F at the lower right; every needle of the module.
-inline constinit NONLINEARITY kPercentScale[] = {
-    {{45, 212}, 0, 0}, {{45, 90}, 25, 0}, {{151, 28}, 50, 0}, {{256, 90}, 75, 0}, {{256, 212}, 100, 0},
-};
+inline constinit auto kPercentScale = frame::calibration_table(scale::kPoints);
 
 inline constexpr uint32_t kFace = 0x0100;
 inline constexpr uint32_t kNeedle = 0x1500;

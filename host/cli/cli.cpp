@@ -103,6 +103,7 @@ const Option kJunit{"--junit", "FILE.xml",
                     "that could not run",
                     check_report_path};
 const Option kGuide{"--guide", "", "instead, the panel author's guide: what every gauge shows,\nits clicks and tooltips, and a ready gaugeNN= line"};
+const Option kTable{"--table", "", "with --guide: the manual's table of gauges instead, a\nmarkdown row per module (docs/gauges.md holds it)"};
 
 // ---- verbs -----------------------------------------------------------------------
 
@@ -181,7 +182,11 @@ int run(const Arguments& a, std::ostream& out, std::ostream& err) {
 }
 
 int inspect(const Arguments& a, std::ostream& out, std::ostream& err) {
-  if (a.has("--guide")) return modfile::write_guide(a.operands(), out, err);
+  if (a.has("--table") && !a.has("--guide")) {
+    err << "panelhost inspect: --table goes with --guide\n";
+    return 2;
+  }
+  if (a.has("--guide")) return (a.has("--table") ? modfile::write_gauge_table : modfile::write_guide)(a.operands(), out, err);
   out << "panelhost " << PANELHOST_VERSION << "\n";
   int status = 0;
   for (const std::string& path : a.operands()) {
@@ -444,8 +449,8 @@ const Verb kVerbs[] = {
                     "and the element at each depth that a script's DEPTH names), bitmaps,\n"
                     "manifest and version data, for the native and the Windows build alike.\n"
                     "The records are read from the file: no module code is run.\n",
-     .options = {&kGuide},
-     .exit_status = "0 every file read, 1 a file could not be read",
+     .options = {&kGuide, &kTable},
+     .exit_status = "0 every file read, 1 a file could not be read, 2 --table without --guide",
      .handler = inspect},
     {.name = "render",
      .summary = "draw a panel to PNG",

@@ -1,6 +1,7 @@
 #include "inspect.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
@@ -129,6 +130,53 @@ std::string module_name(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   return name.substr(0, name.rfind('.'));
 }
+
+struct Range {
+  double low, high;
+  bool operator==(const Range&) const = default;
+};
+
+// The ends of each needle's calibration table, by depth: what the needle
+// turns over, as the file itself says.
+std::vector<std::pair<size_t, Range>> needle_ranges(const GaugeSummary& g) {
+  std::vector<std::pair<size_t, Range>> ranges;
+  for (size_t depth = 0; depth < g.calibrations.size(); ++depth) {
+    const auto& points = g.calibrations[depth];
+    if (!points.empty()) ranges.push_back({depth, {points.front().reading, points.back().reading}});
+  }
+  return ranges;
+}
+
+// "0 to 160", or "depth 1 0 to 160, depth 2 0 to 120" where the needles differ.
+std::string scale_text(const std::vector<std::pair<size_t, Range>>& ranges) {
+  bool one = true;
+  for (const auto& [depth, range] : ranges) one = one && range == ranges.front().second;
+  if (one) return range_words(ranges.front().second.low, ranges.front().second.high, "");
+  std::string text;
+  for (const auto& [depth, range] : ranges) {
+    text += (text.empty() ? "depth " : ", depth ") + std::to_string(depth) + " " + range_words(range.low, range.high, "");
+  }
+  return text;
+}
+
+// The range a module's dials turn over, as its first needle's table says.
+std::optional<Range> file_range(const ModuleFile& module) {
+  for (const GaugeSummary& g : module.gauges) {
+    const auto ranges = needle_ranges(g);
+    if (!ranges.empty()) return ranges.front().second;
+  }
+  return std::nullopt;
+}
+
+// A markdown table cell: a '|' would end it early, a line break the row.
+std::string cell(std::string_view text) {
+  std::string result;
+  for (char c : text) {
+    if (c == '|') result += "\\|";
+    else result += c == '\n' ? ' ' : c;
+  }
+  return result;
+}
 }  // namespace
 
 std::vector<std::string> missing_bitmaps(const ModuleFile& module) {
@@ -211,8 +259,14 @@ int write_guide(const std::vector<std::string>& paths, std::ostream& out, std::o
       for (const Resource& r : module.resources) {
         if (r.type.is(kVersionResource)) description = in_context(path, [&] { return parse_version_info(r.data).value("FileDescription"); });
       }
+      const gauge_notes::ModuleNotes* notes = module_notes(name);
       std::ostringstream entry;
-      entry << "\n" << name << ".gau: " << description << "\n" << indented(module_guide(name), "  ");
+      entry << "\n" << name << ".gau: " << description << "\n";
+      if (notes) {
+        entry << "  description: panelhost " << PANELHOST_VERSION << "'s notes for " << name << "\n" << indented(module_guide(name), "  ");
+      } else {
+        entry << "  description: none (panelhost " << PANELHOST_VERSION << " has no notes for " << name << ")\n";
+      }
       for (size_t i = 0; i < module.gauges.size(); ++i) {
         const GaugeSummary& g = module.gauges[i];
         char number[8];
@@ -221,12 +275,54 @@ int write_guide(const std::vector<std::string>& paths, std::ostream& out, std::o
         entry << "      default width " << g.width_mm << " units";
         if (g.width_px > 0) entry << "; " << g.width_px << " x " << g.height_px << " pixels at its own size";
         entry << "\n";
+        // The scale as this file's needles read it: an older or another build shows its own.
+        const auto ranges = needle_ranges(g);
+        if (!ranges.empty() && (!notes || notes->scale)) {
+          entry << "      scale read from the file: " << scale_text(ranges) << "\n";
+          const Range noted = notes ? Range{notes->scale->low(), notes->scale->high()} : Range{};
+          if (notes && std::any_of(ranges.begin(), ranges.end(), [&](const auto& r) { return !(r.second == noted); })) {
+            entry << "      (the notes above say " << range_words(noted.low, noted.high, notes->scale->unit)
+                  << ": this file was built with another scale)\n";
+          }
+        }
         std::string_view text = gauge_guide(name, g.name);
         std::string engine;
         if (text.empty() && g.name.starts_with("engine") && g.name.size() == 7) text = engine = "engine " + g.name.substr(6);
         entry << indented(text, "      ");
       }
       write_printable(out, entry.str());
+    } catch (const std::exception& e) {
+      write_printable(err, e.what());
+      status = 1;
+    }
+  }
+  return status;
+}
+
+int write_gauge_table(const std::vector<std::string>& paths, std::ostream& out, std::ostream& err) {
+  out << "| module | gauges | shows | default width | a left click | tooltip |\n"
+         "|---|---|---|---|---|---|\n";
+  int status = 0;
+  for (const std::string& path : paths) {
+    try {
+      const ModuleFile module = read_module_file(path);
+      const std::string name = module_name(path);
+      const gauge_notes::ModuleNotes* notes = module_notes(name);
+      std::vector<std::string> widths, gauges;
+      for (const GaugeSummary& g : module.gauges) {
+        const std::string width = std::to_string(g.width_mm);
+        if (std::find(widths.begin(), widths.end(), width) == widths.end()) widths.push_back(width);
+        gauges.push_back("`" + g.name + "`");
+      }
+      gauge_notes::TableRow row = notes ? notes->table : gauge_notes::TableRow{};
+      std::string shows(row.shows);
+      if (const std::optional<Range> range = file_range(module); range && notes && notes->scale) {
+        shows = with_range(shows, range_words(range->low, range->high, notes->scale->unit_symbol));
+      }
+      std::ostringstream line;
+      line << "| `" << cell(name) << "` | " << cell(notes ? row.gauges : list(gauges)) << " | " << cell(shows) << " | "
+           << list(widths) << " | " << cell(row.click) << " | " << cell(row.tooltip) << " |\n";
+      write_printable(out, line.str());
     } catch (const std::exception& e) {
       write_printable(err, e.what());
       status = 1;

@@ -21,6 +21,12 @@ int inspect(const std::string& path, std::ostream& out, std::ostream& err);
 
 // The panel author's guide: per module, every gauge with a ready panel.cfg
 // line and its default size. Returns 1 when a file could not be read.
+// Each module's notes say where they come from, and each dial gauge its
+// scale as the file's needles read it, so an older file shows its own range.
 int write_guide(const std::vector<std::string>& paths, std::ostream& out, std::ostream& err);
+
+// The manual's table of gauges, one markdown row per module: the notes'
+// words, with each dial's range and the default widths read from the files.
+int write_gauge_table(const std::vector<std::string>& paths, std::ostream& out, std::ostream& err);
 
 }  // namespace modfile

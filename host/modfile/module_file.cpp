@@ -1,6 +1,7 @@
 #include "module_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <filesystem>
 
@@ -11,7 +12,9 @@
 namespace modfile {
 
 namespace {
+constexpr uint32_t kNeedleKind = 1;
 constexpr uint32_t kIconKind = 4;
+using gauge_layout::kMaxCalibrationPoints;
 using gauge_layout::kMaxChainDepth;
 using gauge_layout::kModuleVarSize;
 using gauge_layout::kMaxGaugeNameLength;
@@ -40,6 +43,31 @@ class LinkageReader {
     throw FormatError(what + " is not closed within " + std::to_string(kMaxGaugeNameLength) + " bytes");
   }
 
+  double double_at(uint64_t address) const {
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits |= uint64_t(image_.byte_at(address + i)) << (8 * i);
+    return std::bit_cast<double>(bits);
+  }
+
+  // The calibration records a needle points at, as the host reads them.
+  std::vector<GaugeSummary::CalibrationPoint> calibration(uint64_t needle, const std::string& at) const {
+    need(needle, layout_.needle_size, at);
+    const uint32_t count = image_.u32_at(needle + layout_.needle_points);
+    if (count == 0) return {};
+    if (count > kMaxCalibrationPoints) {
+      throw FormatError(at + ": calibration table has " + std::to_string(count) + " points, more than " +
+                        std::to_string(kMaxCalibrationPoints));
+    }
+    const uint64_t table = image_.pointer_at(needle + layout_.needle_calibration);
+    need(table, uint64_t(count) * layout_.point_size, at + ": calibration table");
+    std::vector<GaugeSummary::CalibrationPoint> points;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint64_t point = table + i * layout_.point_size;
+      points.push_back({int32_t(image_.u32_at(point)), int32_t(image_.u32_at(point + 4)), double_at(point + 8)});
+    }
+    return points;
+  }
+
   GaugeSummary gauge(uint64_t header, const std::string& where) const {
     need(header, layout_.gauge_size, where + ": header");
     GaugeSummary summary;
@@ -65,6 +93,7 @@ class LinkageReader {
         count = image_.u32_at(element + layout_.icon_source + kModuleVarSize + 4);
       }
       summary.element_bitmaps.push_back({image_.u32_at(element + layout_.element_bitmap), count});
+      summary.calibrations.push_back(kind == kNeedleKind ? calibration(element, at) : std::vector<GaugeSummary::CalibrationPoint>{});
       const uint64_t children = image_.pointer_at(element + layout_.element_children);
       if (children == 0) break;
       need(children, layout_.pointer_size, at + ": child list");

@@ -28,6 +28,13 @@ struct GaugeSummary {
     bool operator==(const Bitmaps&) const = default;
   };
   std::vector<Bitmaps> element_bitmaps;  // as element_kinds
+  // A needle's calibration records: the reading it turns to each point for.
+  struct CalibrationPoint {
+    int32_t x, y;
+    double reading;
+    bool operator==(const CalibrationPoint&) const = default;
+  };
+  std::vector<std::vector<CalibrationPoint>> calibrations;  // as element_kinds; empty but for needles
 };
 
 struct ModuleFile {

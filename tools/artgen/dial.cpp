@@ -50,6 +50,19 @@ double scale_direction(std::span<const CalibrationPoint> calibration, double rea
     return direction;
 }
 
+DialFace face_of(const dial_scale::Scale& scale, Rgb disc) {
+    DialFace face{.disc = disc, .numeral_radius = scale.numeral_radius, .numeral_size = scale.numeral_size};
+    for (const dial_scale::Point& point : scale.points)
+        face.calibration.push_back({point.reading, double(point.x), double(point.y)});
+    for (const dial_scale::MarkRun& run : scale.marks)
+        face.marks.push_back({run.first, run.last, run.step, run.inner, run.outer, run.width,
+                              run.ink == dial_scale::Ink::Red ? kRed : kWhite});
+    for (const dial_scale::Numeral& numeral : scale.numerals) face.numerals.push_back({numeral.reading, numeral.text});
+    for (const dial_scale::Caption& caption : scale.captions)
+        face.captions.push_back({caption.text, caption.y, caption.size});
+    return face;
+}
+
 Art dial_face(DialFace face) {
     std::vector<Rgb> keep{face.disc, kWhite};
     for (const MarkRun& run : face.marks) keep.push_back(run.colour);

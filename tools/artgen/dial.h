@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "art.h"
+#include "dial_scale.h"
 
 namespace artgen {
 
@@ -52,6 +53,9 @@ struct DialFace {
     double numeral_size = 20;
     std::vector<Caption> captions{};
 };
+
+// The face a module's scale describes, on a disc of the given colour.
+DialFace face_of(const dial_scale::Scale& scale, Rgb disc);
 
 // A disc filling the square, pure black outside it.
 Art dial_face(DialFace face);

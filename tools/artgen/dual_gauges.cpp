@@ -1,6 +1,9 @@
 // The dual-needle engine gauges: oil pressure, oil temperature, cylinder head temperature.
 // All three share the L and R needles and the bezel; only the dial faces differ.
 #include "dial.h"
+#include "headtemp/cylinder_head_scale.h"
+#include "lubepress/oil_pressure_scale.h"
+#include "lubetemp/oil_temperature_scale.h"
 #include "modules.h"
 #include "needle.h"
 
@@ -26,44 +29,6 @@ Art dual_needle(const char* letter) {
                    .letter = {.text = letter, .x = 59, .colour = {20, 40, 150}, .size = 15}});
 }
 
-// Majors carry numerals; minors reach less far in.
-std::vector<MarkRun> dual_scale_marks(double last, double minor_step, double major_step) {
-    return {{0, last, minor_step, 127, 143, 2},
-            {0, last, major_step, 112, 143, 4}};
-}
-
-DialFace oil_pressure_dial() {
-    DialFace face{.disc = kDialDisc,
-                  .calibration = {{0, 101, 285}, {80, 151, 7}, {160, 198, 285}},
-                  .marks = {{0, 160, 5, 130, 143, 2}, {0, 160, 10, 123, 143, 2.5}, {0, 160, 20, 112, 143, 4}},
-                  .captions = {{"OIL PRESSURE", 112, 15}, {"PSI", 196, 16}}};
-    for (int psi = 0; psi <= 160; psi += 20) face.numerals.push_back({double(psi), std::to_string(psi)});
-    return face;
-}
-
-DialFace oil_temperature_dial() {
-    DialFace face{.disc = kDialDisc,
-                  .calibration = {{0, 79, 273}, {50, 9, 151}, {100, 79, 27}, {150, 222, 27}, {200, 293, 151},
-                                  {250, 222, 273}},
-                  .marks = dual_scale_marks(250, 10, 50),
-                  .captions = {{"OIL TEMP", 112, 16}, {"°C", 196, 17}}};
-    for (int celsius = 0; celsius <= 250; celsius += 50)
-        face.numerals.push_back({double(celsius), std::to_string(celsius)});
-    return face;
-}
-
-// Reads 0 to 500 degrees; the numerals count tens of degrees.
-DialFace cylinder_head_dial() {
-    DialFace face{.disc = kDialDisc,
-                  .calibration = {{0, 79, 274}, {100, 8, 151}, {200, 79, 26}, {300, 221, 26}, {400, 292, 151},
-                                  {500, 221, 274}},
-                  .marks = dual_scale_marks(500, 20, 100),
-                  .captions = {{"CYL HEAD", 112, 16}, {"°C x10", 196, 16}}};
-    for (int celsius = 0; celsius <= 500; celsius += 100)
-        face.numerals.push_back({double(celsius), std::to_string(celsius / 10)});
-    return face;
-}
-
 std::vector<BitmapSpec> dual_gauge_bitmaps(DialFace face) {
     return {{0x0100, kDialSize, kDialSize, 8, dial_face(std::move(face))},
             {0x0200, 185, 28, 8, dual_needle("L")},
@@ -73,8 +38,9 @@ std::vector<BitmapSpec> dual_gauge_bitmaps(DialFace face) {
 
 }  // namespace
 
-std::vector<BitmapSpec> lubepress_bitmaps() { return dual_gauge_bitmaps(oil_pressure_dial()); }
-std::vector<BitmapSpec> lubetemp_bitmaps() { return dual_gauge_bitmaps(oil_temperature_dial()); }
-std::vector<BitmapSpec> headtemp_bitmaps() { return dual_gauge_bitmaps(cylinder_head_dial()); }
+// Each face is drawn from its module's scale: the marks lie where the module's needles point.
+std::vector<BitmapSpec> lubepress_bitmaps() { return dual_gauge_bitmaps(face_of(lubepress::scale::kScale, kDialDisc)); }
+std::vector<BitmapSpec> lubetemp_bitmaps() { return dual_gauge_bitmaps(face_of(lubetemp::scale::kScale, kDialDisc)); }
+std::vector<BitmapSpec> headtemp_bitmaps() { return dual_gauge_bitmaps(face_of(headtemp::scale::kScale, kDialDisc)); }
 
 }  // namespace artgen

@@ -4,22 +4,10 @@
 #include "modules.h"
 #include "needle.h"
 #include "paint.h"
+#include "tankgauges/fuel_scale.h"
 
 namespace artgen {
 namespace {
-
-DialFace fuel_quantity_dial() {
-    return {.disc = kTankDialDisc,
-            .calibration = {{0, 45, 212}, {25, 45, 90}, {50, 151, 28}, {75, 256, 90}, {100, 256, 212}},
-            // The F mark stops short of the label plate's corner.
-            .marks = {{12.5, 87.5, 25, 115, 142, 3},
-                      {0, 75, 25, 95, 143, 5},
-                      {100, 100, 25, 102, 143, 5}},
-            .numerals = {{0, "E"}, {25, "1/4"}, {50, "1/2"}, {75, "3/4"}, {100, "F"}},
-            .numeral_radius = 76,
-            .numeral_size = 20,
-            .captions = {{"FUEL", 122, 20}}};
-}
 
 Art fuel_needle() {
     return needle({.pivot_x = 53,
@@ -53,7 +41,7 @@ BitmapSpec label(std::uint16_t id, const char* text) { return {id, 115, 40, 4, l
 }  // namespace
 
 std::vector<BitmapSpec> tankgauges_bitmaps() {
-    return {{0x0100, kDialSize, kDialSize, 8, dial_face(fuel_quantity_dial())},
+    return {{0x0100, kDialSize, kDialSize, 8, dial_face(face_of(tankgauges::scale::kScale, kTankDialDisc))},
             {0x1500, 165, 19, 8, fuel_needle()},
             label(0x1600, ""),
             label(0x1610, "LEFT"),

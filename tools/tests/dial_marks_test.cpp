@@ -4,9 +4,17 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <vector>
 
+#include "boostgauge/manifold_pressure_scale.h"
+#include "burnrate/fuel_flow_scale.h"
+#include "headtemp/cylinder_head_scale.h"
+#include "lubepress/oil_pressure_scale.h"
+#include "lubetemp/oil_temperature_scale.h"
 #include "rendered.h"
+#include "tachometer/rpm_scale.h"
+#include "tankgauges/fuel_scale.h"
 
 namespace artgen::test {
 namespace {
@@ -20,21 +28,31 @@ struct Point {
 struct DialCase {
     const char* module;
     Rgb disc;
-    std::vector<Point> calibration;
-    int marks;  // around the scale; 0 where the count is free
+    const dial_scale::Scale& scale;
+    bool count_marks;  // false where neighbouring marks run together at the counting radius
 };
 
 const std::vector<DialCase>& dials() {
     static const std::vector<DialCase> cases{
-        {"tankgauges", {2, 2, 2}, {{45, 212}, {45, 90}, {151, 28}, {256, 90}, {256, 212}}, 9},
-        {"lubepress", {5, 5, 5}, {{101, 285}, {151, 7}, {198, 285}}, 0},
-        {"lubetemp", {5, 5, 5}, {{79, 273}, {9, 151}, {79, 27}, {222, 27}, {293, 151}, {222, 273}}, 0},
-        {"headtemp", {5, 5, 5}, {{79, 274}, {8, 151}, {79, 26}, {221, 26}, {292, 151}, {221, 274}}, 0},
-        {"boostgauge", {5, 5, 5}, {{79, 273}, {11, 175}, {41, 59}, {151, 7}, {259, 59}, {288, 175}, {221, 273}}, 31},
-        {"burnrate", {5, 5, 5}, {{101, 285}, {151, 7}, {198, 285}}, 41},
-        {"tachometer", {5, 2, 2}, {{45, 212}, {29, 130}, {70, 56}, {151, 26}, {230, 56}, {271, 130}, {257, 212}}, 31},
+        {"tankgauges", {2, 2, 2}, tankgauges::scale::kScale, true},
+        {"lubepress", {5, 5, 5}, lubepress::scale::kScale, false},
+        {"lubetemp", {5, 5, 5}, lubetemp::scale::kScale, false},
+        {"headtemp", {5, 5, 5}, headtemp::scale::kScale, false},
+        {"boostgauge", {5, 5, 5}, boostgauge::scale::kScale, true},
+        {"burnrate", {5, 5, 5}, burnrate::scale::kScale, true},
+        {"tachometer", {5, 2, 2}, tachometer::scale::kScale, true},
     };
     return cases;
+}
+
+// The readings the scale marks, each once: majors and minors may share one.
+int distinct_marks(const dial_scale::Scale& scale) {
+    std::set<double> readings;
+    for (const dial_scale::MarkRun& run : scale.marks) {
+        const long count = std::lround((run.last - run.first) / run.step);
+        for (long i = 0; i <= count; ++i) readings.insert(run.first + i * run.step);
+    }
+    return static_cast<int>(readings.size());
 }
 
 // Marks are white, or red at the top of the RPM range; the disc is near black.
@@ -62,7 +80,7 @@ TEST(DialFace, DiscIsItsNearBlackAndCornersAreSeeThrough) {
 TEST(DialFace, AMarkLiesOnTheRayToEveryCalibrationPoint) {
     for (const DialCase& dial : dials()) {
         const BmpFile& face = rendered_bitmap(dial.module, 0x0100);
-        for (const Point& point : dial.calibration) {
+        for (const dial_scale::Point& point : dial.scale.points) {
             const double length = std::hypot(point.x - kCentre, point.y - kCentre);
             const double ux = (point.x - kCentre) / length, uy = (point.y - kCentre) / length;
             for (double radius = 115; radius <= 140; radius += 1)
@@ -74,7 +92,7 @@ TEST(DialFace, AMarkLiesOnTheRayToEveryCalibrationPoint) {
 
 TEST(DialFace, ScaleHasItsNumberOfMarks) {
     for (const DialCase& dial : dials()) {
-        if (dial.marks == 0) continue;
+        if (!dial.count_marks) continue;
         const BmpFile& face = rendered_bitmap(dial.module, 0x0100);
         constexpr double radius = 136;
         constexpr int steps = 3600;
@@ -87,7 +105,7 @@ TEST(DialFace, ScaleHasItsNumberOfMarks) {
             marks += on_mark && !was_mark && step > 0;
             was_mark = on_mark;
         }
-        EXPECT_EQ(marks, dial.marks) << dial.module;
+        EXPECT_EQ(marks, distinct_marks(dial.scale)) << dial.module;
     }
 }
 
