@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <tuple>
 
 #include "panel/overlaps.h"
 #include "runtime/mouse.h"
@@ -81,6 +85,47 @@ std::string module_as_written(const PanelConfig& config, const Placement& placem
 // Each kind of gauge with click boxes is clicked once, in a session of its
 // own, so the panel's state is untouched and a panel of many switches costs
 // one click of each kind.
+// What a gauge of a module file toggles, by the file as it stood (its path,
+// size and time written) and the gauge's name: serve checks the panel again
+// after every edit, and loading a module anew to click its buttons would
+// take most of that check's time.
+class ToggledMemo {
+ public:
+  using Key = std::tuple<std::string, uintmax_t, int64_t, std::string>;
+  static std::optional<Key> key(const std::string& path, const std::string& gauge) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return std::nullopt;
+    const auto written = std::filesystem::last_write_time(path, error);
+    if (error) return std::nullopt;
+    return Key{path, size, int64_t(written.time_since_epoch().count()), gauge};
+  }
+  std::optional<std::vector<uint32_t>> find(const Key& key) {
+    std::lock_guard lock(mutex_);
+    const auto found = known_.find(key);
+    return found == known_.end() ? std::nullopt : std::optional(found->second);
+  }
+  void keep(const Key& key, std::vector<uint32_t> idents) {
+    std::lock_guard lock(mutex_);
+    if (known_.size() >= kMostKept) known_.clear();  // files changed again and again: start over
+    known_.insert_or_assign(key, std::move(idents));
+  }
+
+ private:
+  static constexpr size_t kMostKept = 4096;
+  std::mutex mutex_;  // serve's panels each check on their own thread
+  std::map<Key, std::vector<uint32_t>> known_;
+};
+
+ToggledMemo& toggled_memo() {
+  static ToggledMemo memo;
+  return memo;
+}
+
+// A button that toggles a window no window answers to: a click does nothing.
+// Each kind of gauge with click boxes is clicked once, in a session of its
+// own, so the panel's state is untouched and a panel of many switches costs
+// one click of each kind.
 void check_window_buttons(Session& session, const PanelConfig& config, std::vector<PanelWarning>& problems) {
   std::vector<const GaugeInstance*> clickable;
   for (const auto& gauge : session.host().instances()) {
@@ -98,18 +143,28 @@ void check_window_buttons(Session& session, const PanelConfig& config, std::vect
     return std::any_of(config.windows.begin(), config.windows.end(),
                        [&](const PanelWindow& w) { return w.ident && int64_t(*w.ident) == int64_t(ident); });
   };
-  Session scratch(session.host().gauges_dir());
+  std::optional<Session> scratch;  // made once, for the first gauge not known already
+  const auto clicked = [&](const GaugeInstance& gauge) {
+    const std::string& path = gauge.module->path();
+    const std::optional<ToggledMemo::Key> before = ToggledMemo::key(path, gauge.gauge->name);
+    if (before) {
+      if (std::optional<std::vector<uint32_t>> known = toggled_memo().find(*before)) return std::move(*known);
+    }
+    if (!scratch) scratch.emplace(session.host().gauges_dir());
+    std::vector<uint32_t> idents;
+    try {
+      idents = windows_toggled(scratch->host(), scratch->host().place(module_as_written(config, gauge.placement), gauge.gauge->name));
+    } catch (const std::runtime_error&) {
+      return idents;  // placed in the panel but not here: its module file changed meanwhile, and the next load tells
+    }
+    // Kept only when the file clicked was the one stamped.
+    if (before && ToggledMemo::key(path, gauge.gauge->name) == before) toggled_memo().keep(*before, idents);
+    return idents;
+  };
   std::map<const GaugeView*, std::vector<uint32_t>> toggled;  // by the gauge as the panel's session loaded it
   for (const GaugeInstance* gauge : clickable) {
     auto [sent, first] = toggled.try_emplace(gauge->gauge);
-    if (first) {
-      try {
-        const std::string module = module_as_written(config, gauge->placement);
-        sent->second = windows_toggled(scratch.host(), scratch.host().place(module, gauge->gauge->name));
-      } catch (const std::runtime_error&) {
-        // Placed in the panel but not here: its module file changed meanwhile. The next load says what it is now.
-      }
-    }
+    if (first) sent->second = clicked(*gauge);
     for (const uint32_t ident : sent->second) {
       if (opened(ident)) continue;
       const std::string number = std::to_string(ident);
