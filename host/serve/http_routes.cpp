@@ -175,7 +175,7 @@ void window(const Call& call, Response& response) {
       answer_error(response, 404, (vcockpit ? "no virtual cockpit " : "no window ") + wanted);
       return;
     case LivePanel::ShowOutcome::TooLarge: {
-      const int index = call.panel.section_named(wanted, vcockpit);
+      const int index = section_of(parameter, [&] { return call.panel.section_named(wanted, vcockpit); });
       answer_error(response, 409, section_name(vcockpit ? PanelWindow::Kind::VCockpit : PanelWindow::Kind::Window, index) +
                                       " is not shown: it is larger than " + std::to_string(kMaxWindowSide) +
                                       " a side, too large to draw (the panel's warnings name its line)");
