@@ -1,4 +1,4 @@
-// "engine1" to "engine4": manifold pressure of each engine on a 0-60 inHg ring
+// "engine1" to "engine4": manifold pressure of each engine on a ring
 // gauge, held at the top of the scale only.
 #include "manifold_pressure_scale.h"
 #include "ring_gauge.h"

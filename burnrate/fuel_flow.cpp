@@ -1,4 +1,4 @@
-// "engine1" to "engine4": fuel flow of each engine on a 0-160 gph ring gauge.
+// "engine1" to "engine4": fuel flow of each engine on a ring gauge (scale: fuel_flow_scale.h).
 // The token is already in gallons per hour; it is held at the top of the scale only.
 #include "fuel_flow_scale.h"
 #include "ring_gauge.h"

@@ -1,4 +1,4 @@
-// "dual_cht": engine 1 and 2 cylinder head temperature on one 0-500 degC dial.
+// "dual_cht": engine 1 and 2 cylinder head temperature on one dial (scale: cylinder_head_scale.h).
 // Needle R carries the module's lighting and follows it before it reads its
 // token. The limits apply to the Fahrenheit token, so on a dial marked to
 // 500 the readings run only from -17.8 to 260 degC.

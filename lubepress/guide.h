@@ -14,7 +14,7 @@ inline constexpr GaugeLine kGauges[] = {
 
 inline constexpr ModuleNotes kNotes = {
     .module = "lubepress",
-    .paragraph = "Oil pressure of engines 1 and 2 on one dial, {range} (80 straight up).\n"
+    .paragraph = "Oil pressure of engines 1 and 2 on one dial, {range}.\n"
                  "Needle L (the hub lettered L) is engine 1, needle R engine 2; on a\n"
                  "single-engine aircraft needle R stays at 0. Tooltips (the simulator's help\n"
                  "texts): over the left half of the dial engine 1 oil pressure, over the right\n"

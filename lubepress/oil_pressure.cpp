@@ -1,4 +1,4 @@
-// "oil_pressure": engine 1 and 2 oil pressure on one 0-160 psi dial. Needle L
+// "oil_pressure": engine 1 and 2 oil pressure on one dial (its scale: oil_pressure_scale.h). Needle L
 // carries the module's lighting: it registers the variable on its first call
 // and, after computing its reading, keeps the face and both needles lit.
 #include <algorithm>

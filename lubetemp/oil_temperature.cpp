@@ -1,4 +1,4 @@
-// "oil_temperature": engine 1 and 2 oil temperature on one 0-250 degC dial.
+// "oil_temperature": engine 1 and 2 oil temperature on one dial (scale: oil_temperature_scale.h).
 // Here needle R carries the module's lighting: it registers the variable on
 // its first call and, after computing its reading, keeps the gauge lit.
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Engine RPM on one 0-3000 dial: a ring gauge per engine, "engine1" to
+// Engine RPM on one dial: a ring gauge per engine, "engine1" to
 // "engine4", and "dual_1&2" with needles L and R for engines 1 and 2.
 #include "ring_gauge.h"
 #include "rpm_scale.h"

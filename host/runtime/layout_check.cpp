@@ -1,11 +1,15 @@
 #include "runtime/layout_check.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <tuple>
 
 #include "panel/overlaps.h"
+#include "runtime/mouse.h"
 #include "runtime/session.h"
 
 namespace host {
@@ -31,42 +35,142 @@ std::string name_of(const Placed& p) {
                 : schema::gauge_key(number) + " " + p.line->module + "!" + p.line->gauge;
 }
 
-// Gauges whose button sends key event 66506 (show or hide a panel window)
-// with a window ident fixed in the module. Nothing in a module file says
-// which ident a button sends short of clicking it, so this names the gauges
-// of this project's own modules that do.
-struct WindowButton {
-  const char* module;
-  const char* gauge;
-  int ident;
-};
-constexpr WindowButton kWindowButtons[] = {{"switchbank", "electrical panel", 40}};
+// Key event 66506 shows or hides the window whose ident comes with it.
+constexpr uint32_t kTogglePanelWindow = 66506;
+constexpr uint32_t kClickButtons[] = {MOUSE_LEFTSINGLE, MOUSE_RIGHTSINGLE};
 
-bool same_gauge_name(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+bool has_click_box(const GaugeView& gauge) {
+  return std::any_of(gauge.mouse.begin(), gauge.mouse.end(), [](const MOUSERECT* r) { return r->kind == MOUSE_CHILD; });
 }
 
-// A window button placed where no window answers to its ident: a click does nothing.
-void check_window_buttons(Session& session, const PanelConfig& config, std::vector<PanelWarning>& problems) {
-  for (const auto& gauge : session.host().instances()) {
-    for (const WindowButton& button : kWindowButtons) {
-      if (!same_module_name(gauge->module_name, button.module) || !same_gauge_name(gauge->gauge->name, button.gauge)) continue;
-      std::string named;
-      size_t names = 0;
-      bool opened = false;
-      for (const PanelWindow& window : config.windows) {
-        opened = opened || (window.ident && *window.ident == button.ident);
-        if (!window.ident_name.empty()) {
-          named += (named.empty() ? "; " : ", ") + window.section() + " has ident=" + window.ident_name;
-          ++names;
+// The window idents a gauge's buttons send: nothing in a module file says,
+// short of clicking them. Each click box is clicked once, at its centre,
+// with each button it answers, where a click there reaches it.
+std::vector<uint32_t> windows_toggled(PanelHost& host, GaugeInstance& gauge) {
+  std::vector<uint32_t> idents;
+  for (const MOUSERECT* box : gauge.gauge->mouse) {
+    if (box->kind != MOUSE_CHILD) continue;
+    const int x = int((int64_t(box->x) + int64_t(box->x) + box->width) / 2);
+    const int y = int((int64_t(box->y) + int64_t(box->y) + box->height) / 2);
+    for (const uint32_t button : kClickButtons) {
+      if (!(box->mouse_flags & button) || find_click_box(gauge.gauge->mouse, x, y, button, gauge.width, gauge.height) != box) continue;
+      host.clear_events();
+      host.click(gauge, x, y, button);
+      for (const KeyEvent& event : host.events()) {
+        if (event.id == kTogglePanelWindow && std::find(idents.begin(), idents.end(), event.value) == idents.end()) {
+          idents.push_back(event.value);
         }
       }
-      if (opened) continue;
-      const std::string ident = std::to_string(button.ident);
+    }
+  }
+  host.clear_events();
+  return idents;
+}
+
+// The module as the gauge's line names it ("Electrics\\Buttons"): the
+// loaded module's own name is its file's, without the folder.
+std::string module_as_written(const PanelConfig& config, const Placement& placement) {
+  for (const auto* sections : {&config.windows, &config.vcockpits}) {
+    for (const PanelWindow& section : *sections) {
+      if (section.surface() != placement.window) continue;
+      for (const GaugePlacement& line : section.gauges) {
+        if (line.line == placement.line) return line.module;
+      }
+    }
+  }
+  return {};
+}
+
+// A button that toggles a window no window answers to: a click does nothing.
+// Each kind of gauge with click boxes is clicked once, in a session of its
+// own, so the panel's state is untouched and a panel of many switches costs
+// one click of each kind.
+// What a gauge of a module file toggles, by the file as it stood (its path,
+// size and time written) and the gauge's name: serve checks the panel again
+// after every edit, and loading a module anew to click its buttons would
+// take most of that check's time.
+class ToggledMemo {
+ public:
+  using Key = std::tuple<std::string, uintmax_t, int64_t, std::string>;
+  static std::optional<Key> key(const std::string& path, const std::string& gauge) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return std::nullopt;
+    const auto written = std::filesystem::last_write_time(path, error);
+    if (error) return std::nullopt;
+    return Key{path, size, int64_t(written.time_since_epoch().count()), gauge};
+  }
+  std::optional<std::vector<uint32_t>> find(const Key& key) {
+    std::lock_guard lock(mutex_);
+    const auto found = known_.find(key);
+    return found == known_.end() ? std::nullopt : std::optional(found->second);
+  }
+  void keep(const Key& key, std::vector<uint32_t> idents) {
+    std::lock_guard lock(mutex_);
+    if (known_.size() >= kMostKept) known_.clear();  // files changed again and again: start over
+    known_.insert_or_assign(key, std::move(idents));
+  }
+
+ private:
+  static constexpr size_t kMostKept = 4096;
+  std::mutex mutex_;  // serve's panels each check on their own thread
+  std::map<Key, std::vector<uint32_t>> known_;
+};
+
+ToggledMemo& toggled_memo() {
+  static ToggledMemo memo;
+  return memo;
+}
+
+// A button that toggles a window no window answers to: a click does nothing.
+// Each kind of gauge with click boxes is clicked once, in a session of its
+// own, so the panel's state is untouched and a panel of many switches costs
+// one click of each kind.
+void check_window_buttons(Session& session, const PanelConfig& config, std::vector<PanelWarning>& problems) {
+  std::vector<const GaugeInstance*> clickable;
+  for (const auto& gauge : session.host().instances()) {
+    if (has_click_box(*gauge->gauge)) clickable.push_back(gauge.get());
+  }
+  if (clickable.empty()) return;
+  std::string named;
+  size_t names = 0;
+  for (const PanelWindow& window : config.windows) {
+    if (window.ident_name.empty()) continue;
+    named += (named.empty() ? "; " : ", ") + window.section() + " has ident=" + window.ident_name;
+    ++names;
+  }
+  const auto opened = [&](uint32_t ident) {
+    return std::any_of(config.windows.begin(), config.windows.end(),
+                       [&](const PanelWindow& w) { return w.ident && int64_t(*w.ident) == int64_t(ident); });
+  };
+  std::optional<Session> scratch;  // made once, for the first gauge not known already
+  const auto clicked = [&](const GaugeInstance& gauge) {
+    const std::string& path = gauge.module->path();
+    const std::optional<ToggledMemo::Key> before = ToggledMemo::key(path, gauge.gauge->name);
+    if (before) {
+      if (std::optional<std::vector<uint32_t>> known = toggled_memo().find(*before)) return std::move(*known);
+    }
+    if (!scratch) scratch.emplace(session.host().gauges_dir());
+    std::vector<uint32_t> idents;
+    try {
+      idents = windows_toggled(scratch->host(), scratch->host().place(module_as_written(config, gauge.placement), gauge.gauge->name));
+    } catch (const std::runtime_error&) {
+      return idents;  // placed in the panel but not here: its module file changed meanwhile, and the next load tells
+    }
+    // Kept only when the file clicked was the one stamped.
+    if (before && ToggledMemo::key(path, gauge.gauge->name) == before) toggled_memo().keep(*before, idents);
+    return idents;
+  };
+  std::map<const GaugeView*, std::vector<uint32_t>> toggled;  // by the gauge as the panel's session loaded it
+  for (const GaugeInstance* gauge : clickable) {
+    auto [sent, first] = toggled.try_emplace(gauge->gauge);
+    if (first) sent->second = clicked(*gauge);
+    for (const uint32_t ident : sent->second) {
+      if (opened(ident)) continue;
+      const std::string number = std::to_string(ident);
       problems.push_back({config.path, gauge->placement.line,
                           schema::gauge_key(gauge->placement.number) + " " + gauge->module_name + "!" + gauge->gauge->name +
-                              " toggles window " + ident + ", but no window has ident=" + ident + named +
+                              " toggles window " + number + ", but no window has ident=" + number + named +
                               (names == 0 ? "" : names == 1 ? ", a name, which the button cannot open" : ": names, which the button cannot open")});
     }
   }

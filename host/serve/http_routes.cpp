@@ -51,17 +51,17 @@ constexpr Parameter kPoint[] = {{"x", Kind::Number, true, -kFarthest, kFarthest}
                                 {"y", Kind::Number, true, -kFarthest, kFarthest}};
 constexpr Parameter kClick[] = {kPoint[0], kPoint[1], {"button", Kind::Choice, false, 0, 0, "left|right"}};
 constexpr Parameter kOn[] = {{"on", Kind::Flag, true}};
-constexpr Parameter kWindow[] = {{"index", Kind::Whole, false, 0, kLastWindowNumber},
-                                 {"vcockpit", Kind::Whole, false, 0, kLastVCockpit},
-                                 {"visible", Kind::Flag, true}};
+// A window by its NN or its ident, a texture by its NN or its name, as
+// render's --window and --vcockpit take them.
+constexpr Parameter kWindow[] = {{"index", Kind::Text}, {"vcockpit", Kind::Text}, {"visible", Kind::Flag, true}};
 constexpr Parameter kStateAfter[] = {{"after", Kind::Whole, false, 0, kLastCount}};
 constexpr Parameter kPicture[] = {kStateAfter[0], {"wait", Kind::Flag}, {"part", Kind::Flag}};
 // The panel version the page looked at: an edit of another is refused. A
 // save or revert takes the panel as it stands, whatever the page saw.
 constexpr Parameter kVersion[] = {{"version", Kind::Whole, false, 0, kLastCount}};
 constexpr Parameter kEdit[] = {kVersion[0],
-                               {"window", Kind::Whole, false, 0, kLastWindowNumber},
-                               {"vcockpit", Kind::Whole, false, 0, kLastVCockpit},
+                               {"window", Kind::Text},
+                               {"vcockpit", Kind::Text},
                                {"set", Kind::Whole, false, 0, kLastGaugeNumber},
                                {"value", Kind::Text},
                                {"remove", Kind::Whole, false, 0, kLastGaugeNumber},
@@ -153,21 +153,34 @@ std::string_view one_of(const RouteArguments& args, std::initializer_list<std::s
   return given;
 }
 
-// index=NN shows or hides [WindowNN], vcockpit=NN the texture of [VCockpitNN].
+// What the panel says when no section answers to a parameter, as a 400 naming it.
+template <typename Find>
+auto section_of(std::string_view parameter, Find find) {
+  try {
+    return find();
+  } catch (const PanelError& e) {
+    throw BadRequest{"parameter '" + std::string(parameter) + "': " + e.what()};
+  }
+}
+
+// index=N shows or hides the window N names, vcockpit=N the texture.
 void window(const Call& call, Response& response) {
-  const bool vcockpit = one_of(call.args, {"index", "vcockpit"}, "a window or a virtual cockpit's texture") == "vcockpit";
-  const int64_t index = call.args.whole(vcockpit ? "vcockpit" : "index");
+  const std::string_view parameter = one_of(call.args, {"index", "vcockpit"}, "a window or a virtual cockpit's texture");
+  const bool vcockpit = parameter == "vcockpit";
+  const std::string& wanted = call.args.text(parameter);
   const bool visible = call.args.flag("visible");
-  const std::string name = section_name(vcockpit ? PanelWindow::Kind::VCockpit : PanelWindow::Kind::Window, int(index));
-  switch (call.panel.set_surface_shown(int(index), vcockpit, visible)) {
+  switch (section_of(parameter, [&] { return call.panel.set_surface_shown(wanted, vcockpit, visible); })) {
     case LivePanel::ShowOutcome::Done: break;
-    case LivePanel::ShowOutcome::NoSuchSurface:
-      answer_error(response, 404, (vcockpit ? "no virtual cockpit " : "no window ") + std::to_string(index));
+    case LivePanel::ShowOutcome::NoSuchSurface:  // not reached: the name was looked up under the same lock
+      answer_error(response, 404, (vcockpit ? "no virtual cockpit " : "no window ") + wanted);
       return;
-    case LivePanel::ShowOutcome::TooLarge:
-      answer_error(response, 409, name + " is not shown: it is larger than " + std::to_string(kMaxWindowSide) +
+    case LivePanel::ShowOutcome::TooLarge: {
+      const int index = section_of(parameter, [&] { return call.panel.section_named(wanted, vcockpit); });
+      answer_error(response, 409, section_name(vcockpit ? PanelWindow::Kind::VCockpit : PanelWindow::Kind::Window, index) +
+                                      " is not shown: it is larger than " + std::to_string(kMaxWindowSide) +
                                       " a side, too large to draw (the panel's warnings name its line)");
       return;
+    }
   }
   send_json(response, Json::object());
 }
@@ -201,14 +214,27 @@ Json edit_answer(LivePanel& panel, uint64_t version) {
   return {{"version", version}, {"modified", panel.status().modified}};
 }
 
-// One edit of a gauge line of [WindowNN] (window=NN) or [VCockpitNN]
-// (vcockpit=NN): set=N&value=LINE sets gaugeN's line, remove=N takes it out,
+// As `panelhost edit` takes --window and --vcockpit: a number in the
+// section range is that NN, whether the file has the section or not (the
+// writer names one it lacks); anything else an ident or a texture's name.
+int edited_section(LivePanel& panel, std::string_view parameter, const std::string& wanted, bool vcockpit) {
+  const size_t last = vcockpit ? kLastVCockpit : kLastWindowNumber;
+  if (!wanted.empty() && wanted.size() <= 4 && wanted.find_first_not_of("0123456789") == std::string::npos &&
+      std::stoul(wanted) <= last) {
+    return std::stoi(wanted);
+  }
+  return section_of(parameter, [&] { return panel.section_named(wanted, vcockpit); });
+}
+
+// One edit of a gauge line of a window (window=N) or a texture
+// (vcockpit=N), named as above: set=N&value=LINE sets gaugeN's line, remove=N takes it out,
 // add=LINE adds one with the next number.
 void edit(const Call& call, Response& response) {
   const RouteArguments& args = call.args;
   GaugeEdit edit;
-  const bool vcockpit = one_of(args, {"window", "vcockpit"}, "an edit is of one window or virtual cockpit") == "vcockpit";
-  edit.window = vcockpit ? kVCockpitSurface + int(args.whole("vcockpit")) : int(args.whole("window"));
+  const std::string_view section = one_of(args, {"window", "vcockpit"}, "an edit is of one window or virtual cockpit");
+  const bool vcockpit = section == "vcockpit";
+  edit.window = (vcockpit ? kVCockpitSurface : 0) + edited_section(call.panel, section, args.text(section), vcockpit);
   const std::string_view kind = one_of(args, {"set", "remove", "add"}, "an edit sets, removes or adds one gauge line");
   if (args.has("value") && kind != "set") throw BadRequest{"parameter 'value' goes with 'set', not with '" + std::string(kind) + "'"};
   if (kind == "set") {

@@ -149,6 +149,8 @@ class LivePanel final : private PaintedPanel {
   Frame latest_frame() { return painter_.latest_frame(); }
   // Called before each picture is drawn, after its copy, with no lock of the panel held: for tests.
   void set_before_drawing(std::function<void()> hook) { painter_.set_before_drawing(std::move(hook)); }
+  // Called between bands of rows while a picture is encoded: for tests.
+  void set_while_encoding(std::function<void()> hook) { painter_.set_while_encoding(std::move(hook)); }
   // The version at which the state answer (events, windows, lighting, the panel) last changed.
   uint64_t state_version() { return waiters_.now(Watch::State); }
   // Calls wake() once, from any thread and with no lock of this panel held,
@@ -164,6 +166,12 @@ class LivePanel final : private PaintedPanel {
   // such section, or when it is too large to draw and so never shown.
   enum class ShowOutcome { Done, NoSuchSurface, TooLarge };
   ShowOutcome set_surface_shown(int index, bool vcockpit, bool shown);
+  // The same for the section `wanted` names as render's --window and
+  // --vcockpit do: its NN, else its ident (a texture's name). Throws
+  // PanelError listing the sections there are when none answers.
+  ShowOutcome set_surface_shown(const std::string& wanted, bool vcockpit, bool shown);
+  // NN of the section `wanted` names, so; throws as above.
+  int section_named(const std::string& wanted, bool vcockpit);
   bool night();
   void set_night(bool night);
   bool outline_mouse();  // every click box and tooltip region outlined
@@ -254,6 +262,8 @@ class LivePanel final : private PaintedPanel {
   bool shown_locked(const PanelWindow& surface) const;
   void show_locked(const PanelWindow& surface, bool shown);
   std::vector<bool> visibility_locked() const;
+  const PanelWindow& section_named_locked(const std::string& wanted, bool vcockpit) const;
+  ShowOutcome show_surface_locked(int index, bool vcockpit, bool shown);
   std::shared_ptr<const LayoutSnapshot> lay_out_locked();
 
   const std::string instance_;

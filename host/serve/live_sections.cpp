@@ -91,6 +91,10 @@ std::vector<WindowInfo> LivePanel::windows() {
 
 LivePanel::ShowOutcome LivePanel::set_surface_shown(int index, bool vcockpit, bool shown) {
   std::lock_guard lock(mutex_);
+  return show_surface_locked(index, vcockpit, shown);
+}
+
+LivePanel::ShowOutcome LivePanel::show_surface_locked(int index, bool vcockpit, bool shown) {
   for (const PanelWindow* surface : surfaces_locked()) {
     if (surface->vcockpit() == vcockpit && surface->index == index) {
       show_locked(*surface, shown);
@@ -101,6 +105,29 @@ LivePanel::ShowOutcome LivePanel::set_surface_shown(int index, bool vcockpit, bo
     }
   }
   return ShowOutcome::NoSuchSurface;
+}
+
+// As render finds it, but said to a page: the panel file is the one served.
+const PanelWindow& LivePanel::section_named_locked(const std::string& wanted, bool vcockpit) const {
+  if (!session_.panel()) throw PanelError("no panel is loaded");
+  const PanelConfig& config = *session_.panel();
+  try {
+    return vcockpit ? find_vcockpit(config, wanted) : find_window(config, wanted);
+  } catch (const PanelError& e) {
+    const std::string_view what = e.what();
+    const std::string file = config.path + ": ";
+    throw PanelError(std::string(what.starts_with(file) ? what.substr(file.size()) : what));
+  }
+}
+
+int LivePanel::section_named(const std::string& wanted, bool vcockpit) {
+  std::lock_guard lock(mutex_);
+  return section_named_locked(wanted, vcockpit).index;
+}
+
+LivePanel::ShowOutcome LivePanel::set_surface_shown(const std::string& wanted, bool vcockpit, bool shown) {
+  std::lock_guard lock(mutex_);
+  return show_surface_locked(section_named_locked(wanted, vcockpit).index, vcockpit, shown);
 }
 
 bool LivePanel::set_window_visible(int index, bool visible) {

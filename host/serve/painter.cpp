@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "png_encoder.h"
 #include "server_threads.h"
@@ -12,18 +13,43 @@ namespace host::serve {
 
 namespace {
 
+struct PngStream {
+  std::string& png;
+  const std::function<bool()>& give_up;
+};
+
+// Cairo's encoder ends at the first write that fails.
 cairo_status_t append_png_bytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  auto* stream = static_cast<PngStream*>(closure);
+  if (stream->give_up()) return CAIRO_STATUS_WRITE_ERROR;
+  try {
+    stream->png.append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;  // no exception may cross cairo's frames
+  }
   return CAIRO_STATUS_SUCCESS;
 }
 
-std::shared_ptr<const std::string> encode(cairo_surface_t* image) {
+}  // namespace
+
+std::shared_ptr<const std::string> Painter::encode_locked(cairo_surface_t* image) const {
+  const std::function<bool()> give_up = [this] {
+    if (while_encoding_) while_encoding_();
+    return stopping_.load();
+  };
   auto png = std::make_shared<std::string>();
-  if (!encode_png_quickly(image, *png)) cairo_surface_write_to_png_stream(image, append_png_bytes, png.get());
+  Encoded encoded = encode_png_quickly(image, *png, give_up);
+  if (encoded == Encoded::Failed) {  // cairo's own encoder, slower and surer
+    PngStream stream{*png, give_up};
+    const cairo_status_t status = cairo_surface_write_to_png_stream(image, append_png_bytes, &stream);
+    if (status != CAIRO_STATUS_SUCCESS && !stopping_) {
+      throw std::runtime_error(std::string("the picture could not be encoded: ") + cairo_status_to_string(status));
+    }
+    encoded = status == CAIRO_STATUS_SUCCESS ? Encoded::Done : Encoded::GaveUp;
+  }
+  if (encoded == Encoded::GaveUp) throw PictureAbandoned();
   return png;
 }
-
-}  // namespace
 
 std::string picture_size_refusal(int width, int height) {
   if (width <= kMaxPictureSide && height <= kMaxPictureSide && int64_t(width) * height <= kMaxServedPixels) return {};
@@ -33,6 +59,7 @@ std::string picture_size_refusal(int width, int height) {
 }
 
 void Painter::start() {
+  stopping_ = false;
   thread_.start([this](WorkerThread::Lock& lock) { return paint_step(lock); });
 }
 
@@ -64,6 +91,7 @@ Frame Painter::latest_frame() {
 }
 
 Frame Painter::frame(std::optional<uint64_t> shown, bool parts_welcome) {
+  if (stopping_) throw PictureAbandoned();
   thread_.locked([this] { last_asked_ = std::chrono::steady_clock::now(); });
   // A page behind the latest picture gets that one as it is: drawing again
   // here would only make it wait.
@@ -90,7 +118,12 @@ Frame Painter::frame(std::optional<uint64_t> shown, bool parts_welcome) {
                        cairo_image_surface_get_height(image) == latest_.height;
     // Refused before any picture was drawn: one black pixel.
     if (!drawn) image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-    latest_.png = encode(image);
+    try {
+      latest_.png = encode_locked(image);
+    } catch (...) {
+      if (!drawn) cairo_surface_destroy(image);
+      throw;
+    }
     if (!drawn) cairo_surface_destroy(image);
   }
   return latest_;
@@ -113,7 +146,13 @@ std::optional<std::vector<PixelRect>> Painter::parts_since_locked(uint64_t shown
 // The parts one under another in a single picture, each at the left.
 std::shared_ptr<const std::string> Painter::encode_parts_locked(const std::vector<PixelRect>& parts) const {
   cairo_surface_t* sheet = cut_parts(picture_.image(), parts);
-  std::shared_ptr<const std::string> png = encode(sheet);
+  std::shared_ptr<const std::string> png;
+  try {
+    png = encode_locked(sheet);
+  } catch (...) {
+    cairo_surface_destroy(sheet);
+    throw;
+  }
   cairo_surface_destroy(sheet);
   return png;
 }
@@ -136,11 +175,17 @@ void Painter::set_before_drawing(std::function<void()> hook) {
   before_drawing_ = std::move(hook);
 }
 
+void Painter::set_while_encoding(std::function<void()> hook) {
+  std::lock_guard picture_lock(picture_mutex_);
+  while_encoding_ = std::move(hook);
+}
+
 // One picture at a time, drawn from a copy of the panel: the panel's lock is
 // held only while the copy is made, so the clock, the pointer and the page's
 // requests never wait for a drawing.
 Frame Painter::bring_up_to_date() {
   std::lock_guard picture_lock(picture_mutex_);
+  if (stopping_) return latest_;  // a drawing begun now would only hold the stop up
   std::optional<PaintedPanel::Copied> painted;
   const KeptPicture::Drawn* done = nullptr;
   try {

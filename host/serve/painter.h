@@ -6,6 +6,7 @@
 // with the reason told.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,13 @@ class PaintedPanel {
   ~PaintedPanel() = default;
 };
 
+// Thrown for a picture asked for while the server stops: its encoding, and
+// any drawing not yet begun, are left undone.
+class PictureAbandoned : public std::runtime_error {
+ public:
+  PictureAbandoned() : std::runtime_error("the server is stopping: the picture was left unfinished") {}
+};
+
 class Painter {
  public:
   explicit Painter(PaintedPanel& panel) : panel_(panel), thread_([this](const std::string& why) { panel_.picture_fault(why); }) {}
@@ -69,7 +78,11 @@ class Painter {
   Painter& operator=(const Painter&) = delete;
 
   void start();  // the painter's thread
-  void request_stop() { thread_.request_stop(); }  // returns at once
+  // Returns at once; a picture being encoded for a request is given up.
+  void request_stop() {
+    stopping_ = true;
+    thread_.request_stop();
+  }
   void stop();
   // The panel is at `version` now: drawn soon if a page is watching.
   void panel_changed(uint64_t version);
@@ -84,6 +97,9 @@ class Painter {
   // Called with each scene copied, before it is drawn, with no lock of the
   // panel held: tests hold a drawing there.
   void set_before_drawing(std::function<void()> hook);
+  // Called between bands of rows while a picture is encoded, with the
+  // picture's lock held: tests slow an encoding, or stop the server in it.
+  void set_while_encoding(std::function<void()> hook);
 
  private:
   WorkerThread::Clock::time_point paint_step(WorkerThread::Lock& lock);
@@ -91,6 +107,7 @@ class Painter {
   Frame refuse_locked(const std::string& why);
   std::optional<std::vector<PixelRect>> parts_since_locked(uint64_t shown) const;
   std::shared_ptr<const std::string> encode_parts_locked(const std::vector<PixelRect>& parts) const;
+  std::shared_ptr<const std::string> encode_locked(cairo_surface_t* image) const;
 
   PaintedPanel& panel_;
 
@@ -101,6 +118,8 @@ class Painter {
   std::vector<LayoutRect> also_;   // where the pointer changed a gauge since the last copy
   SceneDrawer drawer_;
   std::function<void()> before_drawing_;
+  std::function<void()> while_encoding_;
+  std::atomic<bool> stopping_ = false;  // read without any lock, between bands of an encoding
   std::optional<uint64_t> drawn_version_;  // the panel's version the picture shows
   Frame latest_;                           // its png is made when first asked for
   // What changed with each of the latest frames, oldest first: from the

@@ -4,12 +4,17 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <string>
 
 namespace host::serve {
 
-// An opaque ARGB32 image as an RGB PNG; false (and `png` empty) when the
-// encoder fails.
-bool encode_png_quickly(cairo_surface_t* image, std::string& png);
+enum class Encoded { Done, Failed, GaveUp };
+
+// An opaque ARGB32 image as an RGB PNG; Failed (and `png` empty) when the
+// encoder fails. `give_up`, asked between bands of a few rows, ends the
+// encoding early (GaveUp, `png` empty): a large picture takes a good part
+// of a second, which a server stopping should not wait for.
+Encoded encode_png_quickly(cairo_surface_t* image, std::string& png, const std::function<bool()>& give_up = {});
 
 }  // namespace host::serve

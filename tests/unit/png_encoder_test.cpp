@@ -39,7 +39,7 @@ TEST(PngEncoder, WhatItWritesReadsBackAsTheSamePixels) {
   cairo_surface_mark_dirty(image);
 
   std::string png;
-  ASSERT_TRUE(host::serve::encode_png_quickly(image, png));
+  ASSERT_EQ(host::serve::encode_png_quickly(image, png), host::serve::Encoded::Done);
   Reader reader{png};
   cairo_surface_t* decoded = cairo_image_surface_create_from_png_stream(read_png, &reader);
   ASSERT_EQ(cairo_surface_status(decoded), CAIRO_STATUS_SUCCESS);
@@ -56,9 +56,30 @@ TEST(PngEncoder, WhatItWritesReadsBackAsTheSamePixels) {
 TEST(PngEncoder, RefusesWhatIsNotAnImageItCanRead) {
   cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, 4, 4);
   std::string png = "left over";
-  EXPECT_FALSE(host::serve::encode_png_quickly(a8, png));
+  EXPECT_EQ(host::serve::encode_png_quickly(a8, png), host::serve::Encoded::Failed);
   EXPECT_TRUE(png.empty());
   cairo_surface_destroy(a8);
+}
+
+// A server stopping asks the encoder to give up: it stops at its next look,
+// leaves nothing half written, and otherwise never stops on its own.
+TEST(PngEncoder, GivesUpAtItsNextLookOnceAsked) {
+  cairo_surface_t* tall = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 4000);
+  for (const int give_up_at : {1, 3, 0}) {  // 0: never asked
+    SCOPED_TRACE(give_up_at);
+    int looks = 0;
+    std::string png;
+    const host::serve::Encoded encoded = host::serve::encode_png_quickly(tall, png, [&] { return ++looks == give_up_at; });
+    if (give_up_at == 0) {
+      EXPECT_EQ(encoded, host::serve::Encoded::Done);
+      EXPECT_GT(looks, 100) << "looked at too seldom to stop a large picture soon";
+    } else {
+      EXPECT_EQ(encoded, host::serve::Encoded::GaveUp);
+      EXPECT_EQ(looks, give_up_at) << "went on after it was asked to give up";
+      EXPECT_TRUE(png.empty());
+    }
+  }
+  cairo_surface_destroy(tall);
 }
 
 }  // namespace

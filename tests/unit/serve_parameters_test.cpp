@@ -91,7 +91,7 @@ TEST_F(ServeParameters, RefusedRequestsNameWhatIsWrong) {
       {"/api/edit?window=0&vcockpit=0&remove=0", 400, "parameters 'window' and 'vcockpit' conflict"},
       {"/api/edit?window=0&remove=0&value=tachometer!engine1,1,2", 400, "parameter 'value' goes with 'set', not with 'remove'"},
       {"/api/edit?window=0", 400, "one of the parameters 'set', 'remove', 'add' is needed"},
-      {"/api/edit?window=0x0&remove=0", 400, "parameter 'window' must be a whole number in decimal digits: '0x0'"},
+      {"/api/edit?window=0x0&remove=0", 400, "parameter 'window': no window '0x0' (by number or ident); its windows are [Window00], [Window01]"},
       {"/api/window?index=0&vcockpit=0&visible=1", 400, "parameters 'index' and 'vcockpit' conflict"},
       {"/api/window?index=1&visible=1", 409,
        "[Window01] is not shown: it is larger than 16384 a side, too large to draw"},

@@ -98,7 +98,7 @@ TEST_F(ServeSections, ListsEveryWindowAndTextureAndDrawsWhatIsTicked) {
                               "/api/window?vcockpit=100&visible=1"}) {
     EXPECT_NE(post(refused), 200) << refused;
   }
-  EXPECT_EQ(post("/api/window?vcockpit=2&visible=1"), 404);
+  EXPECT_EQ(post("/api/window?vcockpit=2&visible=1"), 400);
 }
 
 // The editor reaches textures and the boxes of missing modules, sees check's
@@ -131,6 +131,106 @@ TEST_F(ServeSections, TheEditorMovesTexturesAndMissingBoxesAndSeesTheFindings) {
   expected.replace(expected.find("  8,20,170"), 10, "  8,35,170");
   expected.erase(expected.find("gauge01=Radios"), std::string("gauge01=Radios!com1, 200, 20, 100, 40\n").size());
   expected.replace(expected.find("10, 10, 100"), 11, "10, 30, 100");
+  EXPECT_EQ(read(), expected);
+}
+
+// Windows known by their idents, a number among them, and a texture by its
+// name: the page's requests name them as render's --window and --vcockpit do.
+constexpr const char* kIdents =
+    "[Window Titles]\n"                               // 1
+    "Window00=Main Panel\n"                           // 2
+    "[Window00]\n"                                    // 3
+    "size_mm=300,100\n"                               // 4
+    "ident=MAIN_PANEL\n"                              // 5
+    "gauge00=tachometer!engine1, 0, 0, 100\n"         // 6
+    "[Window01]\n"                                    // 7
+    "size_mm=200,100\n"                               // 8
+    "visible=0\n"                                     // 9
+    "ident=40\n"                                      // 10
+    "[Window02]\n"                                    // 11
+    "size_mm=200,100\n"                               // 12
+    "visible=0\n"                                     // 13
+    "ident=ELECTRICAL_PANEL\n"                        // 14
+    "gauge00=lubepress!oil_pressure, 0, 0, 100\n"     // 15
+    "[VCockpit01]\n"                                  // 16
+    "size_mm=256,128\n"                               // 17
+    "pixel_size=256,128\n"                            // 18
+    "texture=$Trainer_VC\n"                           // 19
+    "gauge00=tachometer!engine1, 10, 10, 100\n";      // 20
+
+class ServeSectionNames : public ServedPanelFile {
+ protected:
+  ServeSectionNames() : ServedPanelFile("serve_section_names") {}
+  void SetUp() override { serve(kIdents, std::chrono::milliseconds(0)); }
+  // Which sections the state lists as shown, "W0 W2 V1".
+  std::string shown() const {
+    std::string listed;
+    const Json state = Json::parse(ask("GET", "/api/state").body);
+    for (const Json& w : state["windows"]) {
+      if (w["visible"] == true) listed += (listed.empty() ? "" : " ") + std::string(w["vcockpit"] == true ? "V" : "W") + std::to_string(int(w["index"]));
+    }
+    return listed;
+  }
+};
+
+TEST_F(ServeSectionNames, WindowsAndTexturesAreShownByNumberIdentOrName) {
+  struct Case {
+    const char* target;
+    const char* shown;  // afterwards
+  } const cases[] = {
+      {"/api/window?index=ELECTRICAL_PANEL&visible=1", "W0 W2"},
+      {"/api/window?index=main_panel&visible=0", "W2"},  // an ident in any case
+      {"/api/window?index=40&visible=1", "W1 W2"},       // no [Window40]: the ident 40
+      {"/api/window?index=2&visible=0", "W1"},           // [Window02] by its number
+      {"/api/window?vcockpit=$Trainer_VC&visible=1", "W1 V1"},
+      {"/api/window?vcockpit=trainer_vc&visible=0", "W1"},  // the '$' optional, any case
+      {"/api/window?vcockpit=1&visible=1", "W1 V1"},
+  };
+  ASSERT_EQ(shown(), "W0");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const serve_client::Answer answer = ask("POST", c.target);
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    EXPECT_EQ(shown(), c.shown);
+  }
+}
+
+TEST_F(ServeSectionNames, ANameNothingAnswersToIsRefusedListingWhatThereIs) {
+  const std::string windows =
+      "its windows are [Window00] (Main Panel, ident MAIN_PANEL), [Window01] (ident 40), [Window02] (ident ELECTRICAL_PANEL)\n";
+  struct Case {
+    const char* target;
+    std::string says;
+  } const cases[] = {
+      {"/api/window?index=RADIO_PANEL&visible=1", "parameter 'index': no window 'RADIO_PANEL' (by number or ident); " + windows},
+      {"/api/window?index=7&visible=1", "parameter 'index': no window '7' (by number or ident); " + windows},
+      {"/api/window?index=&visible=1", "parameter 'index': no window '' (by number or ident); " + windows},
+      {"/api/window?vcockpit=$Radio_VC&visible=1",
+       "parameter 'vcockpit': no texture '$Radio_VC'; its virtual cockpits are [VCockpit01] ($Trainer_VC)\n"},
+      {"/api/window?vcockpit=2&visible=1", "parameter 'vcockpit': no [VCockpit02]; its virtual cockpits are [VCockpit01] ($Trainer_VC)\n"},
+      {"/api/edit?window=RADIO_PANEL&remove=0", "parameter 'window': no window 'RADIO_PANEL' (by number or ident); " + windows},
+      {"/api/edit?vcockpit=$Radio_VC&remove=0",
+       "parameter 'vcockpit': no texture '$Radio_VC'; its virtual cockpits are [VCockpit01] ($Trainer_VC)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const serve_client::Answer answer = ask("POST", c.target);
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_EQ(answer.body, c.says);
+  }
+  EXPECT_EQ(shown(), "W0") << "nothing refused was shown or hidden";
+  EXPECT_EQ(read(), kIdents) << "nothing refused was edited";
+}
+
+// The editor's lines reach a window by its ident and a texture by its name,
+// as `panelhost edit --window` and `--vcockpit` do.
+TEST_F(ServeSectionNames, TheEditorTakesIdentsAndTextureNames) {
+  ASSERT_EQ(ask("POST", "/api/edit?window=Electrical_Panel&set=0&value=lubepress!oil_pressure,%2010,%2010,%2090").status, 200);
+  ASSERT_EQ(ask("POST", "/api/edit?vcockpit=Trainer_VC&set=0&value=tachometer!engine1,%2020,%2010,%20100").status, 200);
+  ASSERT_EQ(ask("POST", "/api/save").status, 200);
+  std::string expected = kIdents;
+  expected.replace(expected.find("lubepress!oil_pressure, 0, 0, 100"), 33, "lubepress!oil_pressure, 10, 10, 90");
+  expected.replace(expected.find("engine1, 10, 10, 100"), 20, "engine1, 20, 10, 100");
   EXPECT_EQ(read(), expected);
 }
 

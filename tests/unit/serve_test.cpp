@@ -123,7 +123,7 @@ TEST_F(Serve, AnswersBadRequestsWithTheirOwnStatus) {
       {"GET", "/api/tooltip?x=1&y=5e7", 400},       {"POST", "/api/click?x=1&y=2&button=middle", 400},
       {"POST", "/api/press?x=1", 400},              {"POST", "/api/window?index=1.5&visible=1", 400},
       {"POST", "/api/window?index=1&visible=yes", 400}, {"POST", "/api/window?index=-1&visible=1", 400},
-      {"POST", "/api/window?index=7&visible=1", 404}, {"POST", "/api/night", 400},
+      {"POST", "/api/window?index=7&visible=1", 400}, {"POST", "/api/night", 400},
       {"GET", "/api/click?x=1&y=1", 405},           {"POST", "/", 405},
       {"POST", "/api/state", 405},                  {"GET", "/api/release", 405},
       {"GET", "/panel.png?after=-1", 400},          {"GET", "/panel.png?after=x", 400},
