@@ -125,7 +125,8 @@ constexpr bool row_is_whole(const Row& row) {
   if (row.lettering && !is_set(row.lettering)) return false;
   if ((row.lever.kind == LeverKind::Expression) != (row.lever.expression != nullptr)) return false;
   if (row.lever.kind == LeverKind::Expression && !is_set(row.lever.expression)) return false;
-  if ((row.lever.kind == LeverKind::Token || row.lever.kind == LeverKind::PassThrough) && row.lever.token == 0) return false;
+  const bool reads_token = row.lever.kind == LeverKind::Token || row.lever.kind == LeverKind::PassThrough;
+  if (reads_token && row.lever.token == 0) return false;
   // The on/off texts are picked by the lever's token.
   if (row.tip.kind == TipKind::OnOff &&
       (row.lever.kind != LeverKind::Token || !is_set(row.tip.text) || !is_set(row.tip.off_text)))
