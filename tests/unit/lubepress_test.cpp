@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lubepress/oil_pressure_scale.h"
 #include "runtime/panel_host.h"
 #include "settled.h"
 #include "tooltip_expectations.h"
@@ -24,12 +25,14 @@ class OilPressure : public ::testing::Test {
   double lighting() { return host.named().value("ovk_luminous_gauge").value_or(-1); }
 };
 
-// What the needles read on the dial is the script's; here the limits.
+// What the needles read on the dial is the script's; here the limits, the ends of the dial's scale.
 TEST_F(OilPressure, ReadingsAreHeldWithinTheDial) {
+  constexpr double low = lubepress::scale::kScale.low(), high = lubepress::scale::kScale.high();
   struct Case {
     double psf, psi;
   } cases[] = {
-      {144 * 160 + 1, 160}, {1e300, 160}, {std::numeric_limits<double>::infinity(), 160}, {-1, 0}, {-1e300, 0},
+      {144 * high + 1, high}, {1e300, high}, {std::numeric_limits<double>::infinity(), high},
+      {144 * low - 1, low},   {-1e300, low},
   };
   for (const Case& c : cases) {
     host.tokens().set(kEngine1OilPressure, c.psf);
