@@ -17,9 +17,9 @@ inline constexpr GaugeLine kGauges[] = {
 
 inline constexpr ModuleNotes kNotes = {
     .module = "tachometer",
-    .paragraph = "Engine speed, {range} (the dial is lettered in hundreds, red from 2700).\n"
-                 "One dial per engine, and dual_1&2 with two needles for a twin. Tooltip: the\n"
-                 "simulator's help text for that engine's RPM.\n" GAUGE_NOTES_LIGHTING_CLICK
+    .paragraph = "Engine speed, {range}; the dial is lettered in hundreds, the top of the\n"
+                 "scale in red. One dial per engine, and dual_1&2 with two needles for a twin.\n"
+                 "Tooltip: the simulator's help text for that engine's RPM.\n" GAUGE_NOTES_LIGHTING_CLICK
                  "Depths: 0 dial face, 1 bezel, 2 needle; dual_1&2 also 3, the second needle.",
     .gauges = kGauges,
     .table = {.gauges = "`engine1` to `engine4`, `dual_1&2` (L engine 1, R engine 2)",
