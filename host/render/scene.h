@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -107,8 +108,13 @@ class SceneDrawer {
   // One gauge over (x, y, width, height) of the context's user space.
   void draw_gauge(cairo_t* cr, const SceneGauge& gauge, double x, double y, double width, double height,
                   const RenderOptions& options);
+  // Once `flag` is set, a drawing under way stops at the next window or
+  // gauge and leaves the image part drawn: a server that is stopping does not
+  // wait for a picture nobody will see.
+  void give_up_when(const std::atomic<bool>* flag) { give_up_ = flag; }
 
  private:
+  bool giving_up() const { return give_up_ && give_up_->load(std::memory_order_relaxed); }
   void use(const Scene& scene);
   void draw_scene(cairo_t* cr, const Scene& scene, std::span<const PixelRect> only);
   void draw_background(cairo_t* cr, const SceneWindow& window, const RenderOptions& options);
@@ -123,6 +129,7 @@ class SceneDrawer {
   ResampledArt resampled_;  // the backgrounds and the elements that are not turned
   Tints tints_;
   uint64_t source_ = 0, art_generation_ = 0;
+  const std::atomic<bool>* give_up_ = nullptr;
 };
 
 }  // namespace host

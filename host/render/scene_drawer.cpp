@@ -235,6 +235,7 @@ void SceneDrawer::draw_scene(cairo_t* cr, const Scene& scene, std::span<const Pi
   const Tints::Rgb fill = options.night ? tints_.night_fill : tints_.day;
   const double scale = options.scale;
   for (const SceneWindow& window : scene.windows) {
+    if (giving_up()) return;
     if (!window.label.empty()) {
       const LayoutRect strip{window.rect.x, window.rect.y - kSheetLabelHeight, window.rect.width, kSheetLabelHeight};
       if (reaches(strip, scale, only)) draw_label(cr, window.label, strip, scale);
@@ -249,6 +250,7 @@ void SceneDrawer::draw_scene(cairo_t* cr, const Scene& scene, std::span<const Pi
     }
     if (!window.picture_day.empty()) draw_background(cr, window, options);
     for (const SceneGauge& g : window.gauges) {
+      if (giving_up()) break;
       if (reaches(g.rect, scale, only)) draw_gauge(cr, g, g.rect.x, g.rect.y, g.rect.width, g.rect.height, options);
     }
     for (const SceneMissing& m : window.missing) {

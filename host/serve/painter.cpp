@@ -197,6 +197,10 @@ Frame Painter::bring_up_to_date() {
   } catch (const std::exception& e) {
     return refuse_locked(e.what());
   }
+  if (stopping_) {  // the drawing may have stopped half way: a picture drawn after a restart is drawn whole
+    picture_.forget();
+    return latest_;
+  }
   drawn_version_ = painted->version;
   panel_.picture_fault({});
   const KeptPicture::Drawn& drawn = *done;

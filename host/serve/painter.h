@@ -73,7 +73,9 @@ class PictureAbandoned : public std::runtime_error {
 
 class Painter {
  public:
-  explicit Painter(PaintedPanel& panel) : panel_(panel), thread_([this](const std::string& why) { panel_.picture_fault(why); }) {}
+  explicit Painter(PaintedPanel& panel) : panel_(panel), thread_([this](const std::string& why) { panel_.picture_fault(why); }) {
+    drawer_.give_up_when(&stopping_);
+  }
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
 
@@ -119,7 +121,7 @@ class Painter {
   SceneDrawer drawer_;
   std::function<void()> before_drawing_;
   std::function<void()> while_encoding_;
-  std::atomic<bool> stopping_ = false;  // read without any lock, between bands of an encoding
+  std::atomic<bool> stopping_ = false;  // read without any lock, between bands of an encoding and gauges of a drawing
   std::optional<uint64_t> drawn_version_;  // the panel's version the picture shows
   Frame latest_;                           // its png is made when first asked for
   // What changed with each of the latest frames, oldest first: from the

@@ -3,6 +3,7 @@
 // and placement at another size.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -203,3 +204,30 @@ TEST(Render, PicturePointsMapToTheGaugeDrawnThere) {
 }
 
 }  // namespace
+
+// A drawing told to give up draws no further gauge: a stopping server does
+// not wait for the rest of a picture.
+TEST(Render, ADrawingToldToGiveUpDrawsNoFurtherGauge) {
+  host::Session session(GAUGES_DIR);
+  host::Renderer renderer;
+  session.host().place("lubepress", "oil_pressure");
+  session.host().place("lubetemp", "oil_temperature");
+  host::RenderOptions options;
+  host::Scene scene;
+  renderer.scene(session, options, scene);
+  ASSERT_EQ(scene.windows.size(), 1u);
+  ASSERT_EQ(scene.windows[0].gauges.size(), 2u);
+  const host::LayoutRect second = scene.windows[0].gauges[1].rect;
+  const auto [width, height] = host::Renderer::picture_size(renderer.layout(session), options.scale);
+  const auto draw = [&](bool give_up) {
+    std::atomic<bool> stop = give_up;
+    host::SceneDrawer drawer;
+    drawer.give_up_when(&stop);
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    drawer.draw_into(image, scene);
+    return Picture(image);
+  };
+  const int x = int(second.x + second.width / 2), y = int(second.y + second.height / 3);
+  EXPECT_NE(draw(false).at(x, y), 0u) << "the second dial's face";
+  EXPECT_EQ(draw(true).at(x, y), 0u) << "drawn after the stop";
+}
