@@ -97,7 +97,9 @@ class Runner {
   Runner(const std::string& path, const RunOptions& options, std::ostream& out, std::ostream& err, RunSummary& summary,
          ScriptResult& result)
       : path_(path), folder_(folder_of(path)), options_(options), out_(out), err_(err), summary_(summary), result_(result),
-        session_(options.gauges_dir), host_(&session_.host()), aircraft_(options.aircraft) {}
+        session_(options.gauges_dir), host_(&session_.host()), aircraft_(options.aircraft) {
+    renderer_.set_contact_sheet(true);  // many windows shown at once go in labelled rows, as render draws them
+  }
 
   static std::span<const Command> commands();
 

@@ -11,7 +11,9 @@
 #include "aircraft_folder.h"
 #include "cli/cli.h"
 #include "picture.h"
+#include "render/scene.h"
 #include "runtime/session.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -129,6 +131,25 @@ TEST(PanelWindows, RenderDrawsTheWindowsAskedForOrTheDefault) {
 
 // Variant 0's panel folder is an alias of another aircraft's panel, which has
 // only virtual-cockpit textures: both are drawn, html gauges as labelled boxes.
+// A script that shows many popups draws them as render --all-windows does:
+// in labelled rows within the picture bound, not refused as one long row.
+TEST(PanelWindows, AScriptsPictureOfManyWindowsGoesInRows) {
+  test_support::ScratchFolder folder;
+  std::string panel = "[Window Titles]\n", script = "panel panel.cfg\n";
+  for (int i = 0; i < 40; ++i) {
+    const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+    panel += "\n[Window" + number + "]\nsize_mm=1000,300\nvisible=0\nbackground_color=40,60,80\n";
+    script += "show window " + std::to_string(i) + "\n";
+  }
+  write_file(folder.path() / "panel.cfg", panel);
+  write_file(folder.path() / "many.panel", script + "render many.png\n");
+  const Outcome run = panelhost({"run", "--gauges", GAUGES_DIR, (folder.path() / "many.panel").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Picture sheet(cairo_image_surface_create_from_png((folder.path() / "many.png").c_str()));
+  EXPECT_LE(sheet.width(), host::kMaxPictureSide);
+  EXPECT_GT(sheet.height(), 600) << "more than one row";
+}
+
 TEST(PanelWindows, AnAliasedPanelOfTexturesOnly) {
   Airplanes planes;
   for (const auto& args : {std::vector<std::string>{"--panel", planes.path("Heron 2")},
