@@ -98,7 +98,9 @@ class Runner {
          ScriptResult& result)
       : path_(path), folder_(folder_of(path)), options_(options), out_(out), err_(err), summary_(summary), result_(result),
         session_(options.gauges_dir), host_(&session_.host()), aircraft_(options.aircraft) {
+#ifndef PANELHOST_NO_DRAWING
     renderer_.set_contact_sheet(true);  // many windows shown at once go in labelled rows, as render draws them
+#endif
   }
 
   static std::span<const Command> commands();
@@ -601,7 +603,7 @@ class Runner {
   static_assert(kDefaultPictureTolerance == 8, "the help of expect picture names the default");
   void expect_picture(const std::vector<Word>& w) {
     const std::string& file = w[2].text;
-    const Drawing d = drawing(w, 3, true);
+    [[maybe_unused]] const Drawing d = drawing(w, 3, true);  // its words are checked on every host
     const auto lower_case_equal = [](char a, char b) { return std::tolower(uint8_t(a)) == b; };
     if (file.size() < 5 || !std::equal(file.end() - 4, file.end(), ".png", lower_case_equal)) {
       fail("the stored picture is a PNG file named .png, not " + quote(file));
@@ -622,7 +624,7 @@ class Runner {
   // ---- output ----------------------------------------------------------------------
 
   void render_command(const std::vector<Word>& w) {
-    const Drawing d = drawing(w, 2, false);
+    [[maybe_unused]] const Drawing d = drawing(w, 2, false);
     if (auto problem = picture_path_problem(w[1].text)) fail("cannot write " + w[1].text + ": " + *problem);
 #ifdef PANELHOST_NO_DRAWING
     err_ << path_ << ":" << line_ << ": note: this 32-bit host does not draw; " << w[1].text << " not written\n";
