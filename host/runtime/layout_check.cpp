@@ -81,10 +81,6 @@ std::string module_as_written(const PanelConfig& config, const Placement& placem
   return {};
 }
 
-// A button that toggles a window no window answers to: a click does nothing.
-// Each kind of gauge with click boxes is clicked once, in a session of its
-// own, so the panel's state is untouched and a panel of many switches costs
-// one click of each kind.
 // What a gauge of a module file toggles, by the file as it stood (its path,
 // size and time written) and the gauge's name: serve checks the panel again
 // after every edit, and loading a module anew to click its buttons would
